@@ -1,0 +1,29 @@
+// The date-and-time reader and the timing-line test built on it. A line of a
+// subtitle file is a timing line when its first 8 bytes read as a time of day.
+#pragma once
+
+#include <string_view>
+
+#include "core/byte_text.h"
+
+namespace bigsub {
+
+// The value of 100-01-01 00:00:00, given for every text that cannot be read.
+inline constexpr double kDateTimeFailure = -657434.0;
+
+// Folds the GBK full-width forms of printable ASCII, the ideographic space,
+// the full-width tilde and the two star signs to single ASCII bytes. A byte of
+// 0x80 or above always pairs with the byte after it; one left without a
+// partner at the end is dropped.
+ByteText fold_full_width(std::string_view text);
+
+// Reads year, month, day, hour, minute and second. Gives days since
+// 1899-12-30 with the time of day as the fraction, or kDateTimeFailure for a
+// text it cannot read. Never corrects a field that is out of range.
+double parse_date_time(std::string_view text);
+
+// True when the fixed date "1971/09/17/" followed by the line's first 8 bytes
+// reads as a date and time, and the line is at least 9 bytes long.
+bool is_timing_line(std::string_view line) noexcept;
+
+}  // namespace bigsub
