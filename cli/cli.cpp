@@ -129,19 +129,26 @@ public:
                                   " (UTF-16 or not a text file?); left unchanged");
         }
 
-        Conversion conversion = convert_subtitles(read.bytes, style_tag(), promo_tag());
-        ByteBuffer().swap(read.bytes);  // the input is no longer needed
-
+        // The output goes straight to its writer, piece by piece; it is
+        // never held whole next to the input.
+        std::int32_t count = 0;
+        const auto convert_to = [&](const PieceSink& put) {
+            count = convert_subtitles_to(read.bytes, style_tag(), promo_tag(), put);
+        };
         if (standard && output == Output::replace_file) output = Output::standard_output;
         if (output == Output::standard_output) {
-            out_.write(conversion.output.data(), static_cast<std::streamsize>(conversion.output.size()));
+            convert_to([this](std::string_view piece) {
+                out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            });
             out_.flush();
             if (!out_) return fail(file, "cannot write standard output");
         } else if (output == Output::replace_file) {
-            const WriteResult written = write_whole_file(file, conversion.output);
+            const WriteResult written = write_whole_file(file, convert_to);
             if (!written.ok) return fail(file, written.error + "; left unchanged");
+        } else {
+            convert_to([](std::string_view) {});
         }
-        err_ << conversion.count << " timing lines: " << file << '\n';
+        err_ << count << " timing lines: " << file << '\n';
         return true;
     }
 

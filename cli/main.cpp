@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // The converted file goes out in many small pieces: gather them.
+    static char output_buffer[256 * 1024];
+    std::cout.rdbuf()->pubsetbuf(output_buffer, sizeof output_buffer);
 #ifdef SIGXFSZ
     // Past the file size limit a write should fail and be cleaned up, not
     // kill the process half way.

@@ -1,8 +1,7 @@
 #include "core/convert.h"
 
-#include <cstring>
 #include <limits>
-#include <vector>
+#include <string>
 
 #include "core/date_time.h"
 
@@ -23,60 +22,40 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kTimingLineEnd = "\r\r\n";
 
 // Every line's own CR LF is already in the text, so the output is the text
-// with a block inserted at the end of each timing line (before its CR LF),
-// plus one CR LF when the last line has none. The first pass finds where
-// the blocks go; the second writes the output once, into its exact size.
-template <typename Offset>
-Conversion convert(std::string_view text, std::string_view style, std::string_view promo) {
-    std::vector<Offset> timing_line_ends;
+// with a block put in at the end of each timing line (before its CR LF), plus
+// one CR LF when the last line has none. The text between blocks goes out in
+// one piece, however many lines it holds.
+std::int32_t stream(std::string_view text, std::string_view style, std::string_view promo,
+                    const std::function<void(std::string_view)>& put) {
+    const std::string timing_block = std::string(kTimingLineEnd) + std::string(style);
+    std::size_t count = 0;
+    std::size_t copied = 0;
+    auto caption = promo_captions.begin();
     bool last_line_open = false;
     LineScanner scanner(text);
     std::string_view line;
     while (scanner.next(line)) {
-        if (is_timing_line(line)) {
-            timing_line_ends.push_back(static_cast<Offset>(line.data() + line.size() - text.data()));
-        }
         last_line_open = !scanner.ended_in_crlf();
-    }
-
-    const std::size_t count = timing_line_ends.size();
-    std::size_t size = text.size() + (last_line_open ? kLineEnd.size() : 0) +
-                       count * (kTimingLineEnd.size() + style.size());
-    for (const PromoCaption& caption : promo_captions) {
-        if (static_cast<std::size_t>(caption.count_before) < count) {
-            size += promo.size() + caption.text.size() + kLineEnd.size();
-        }
-    }
-
-    Conversion result;
-    result.count = count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
-                       ? std::numeric_limits<std::int32_t>::max()
-                       : static_cast<std::int32_t>(count);
-    result.output.resize(size);
-    char* out = result.output.data();
-    const auto put = [&out](std::string_view bytes) {
-        if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-        out += bytes.size();
-    };
-
-    std::size_t copied = 0;
-    auto caption = promo_captions.begin();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t end = timing_line_ends[i];
+        if (!is_timing_line(line)) continue;
+        const auto end = static_cast<std::size_t>(line.data() + line.size() - text.data());
         put(text.substr(copied, end - copied));
         copied = end;
-        put(kTimingLineEnd);
-        if (caption != promo_captions.end() && static_cast<std::size_t>(caption->count_before) == i) {
+        if (caption != promo_captions.end() && static_cast<std::size_t>(caption->count_before) == count) {
+            put(kTimingLineEnd);
             put(promo);
             put(caption->text);
             put(kLineEnd);
+            put(style);
             ++caption;
+        } else {
+            put(timing_block);
         }
-        put(style);
+        ++count;
     }
-    put(text.substr(copied));
+    if (copied < text.size()) put(text.substr(copied));
     if (last_line_open) put(kLineEnd);
-    return result;
+    constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(count < kMax ? count : kMax);
 }
 
 }  // namespace
@@ -86,11 +65,20 @@ Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
     text = as_text(text);
     style_tag = as_text(style_tag);
     promo_tag = as_text(promo_tag);
-    // Offsets of 32 bits halve the bookkeeping for every text that fits them.
-    if (text.size() <= std::numeric_limits<std::uint32_t>::max()) {
-        return convert<std::uint32_t>(text, style_tag, promo_tag);
-    }
-    return convert<std::size_t>(text, style_tag, promo_tag);
+    // Measured first, so that the output is allocated once at its size.
+    std::size_t size = 0;
+    stream(text, style_tag, promo_tag, [&size](std::string_view piece) { size += piece.size(); });
+    Conversion result;
+    result.output.reserve(size);
+    result.count = stream(text, style_tag, promo_tag,
+                          [&result](std::string_view piece) { result.output.append(piece); });
+    return result;
+}
+
+std::int32_t convert_subtitles_to(std::string_view text, std::string_view style_tag,
+                                  std::string_view promo_tag,
+                                  const std::function<void(std::string_view)>& put) {
+    return stream(as_text(text), as_text(style_tag), as_text(promo_tag), put);
 }
 
 }  // namespace bigsub

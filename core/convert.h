@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "core/byte_text.h"
@@ -29,5 +30,11 @@ struct Conversion {
 // followed instead by CR CR LF, [promo_tag caption CR LF,] style_tag CR LF.
 Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
                              std::string_view promo_tag);
+
+// The same output handed over piece by piece, in order, without building it
+// whole: for writers that send it straight on. Gives the count.
+std::int32_t convert_subtitles_to(std::string_view text, std::string_view style_tag,
+                                  std::string_view promo_tag,
+                                  const std::function<void(std::string_view)>& put);
 
 }  // namespace bigsub

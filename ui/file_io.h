@@ -2,6 +2,7 @@
 // emptied, truncated or half-written.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,11 @@ ReadResult read_whole_file(std::string_view path);
 // not write, or that is not a regular file fails. On failure the original is
 // as it was and no temporary file is left behind.
 WriteResult write_whole_file(std::string_view path, std::string_view bytes);
+
+// The same, for content that is handed over piece by piece: `content` calls
+// the sink it is given with each piece in order.
+using PieceSink = std::function<void(std::string_view)>;
+using ContentSource = std::function<void(const PieceSink&)>;
+WriteResult write_whole_file(std::string_view path, const ContentSource& content);
 
 }  // namespace bigsub

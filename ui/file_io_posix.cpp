@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/file_io.h"
 
@@ -35,17 +38,68 @@ private:
     int fd_;
 };
 
-bool write_all(int fd, std::string_view bytes, int& error) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
+// Gathers small pieces into large writes; remembers the first error and
+// ignores everything after it.
+class BufferedWriter {
+public:
+    explicit BufferedWriter(int fd) : fd_(fd), buffer_(kCapacity) {}
+
+    void put(std::string_view bytes) {
+        if (error_ != 0) return;
+        if (bytes.size() > kCapacity - used_) {
+            flush();
+            // Large pieces go out directly rather than through the buffer.
+            if (bytes.size() >= kCapacity) {
+                write_all(bytes);
+                return;
+            }
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+        used_ += bytes.size();
     }
-    return true;
+
+    // Gives 0, or the errno of the first failure.
+    int finish() {
+        flush();
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256 * 1024;
+
+    void flush() {
+        write_all({buffer_.data(), used_});
+        used_ = 0;
+    }
+
+    void write_all(std::string_view bytes) {
+        while (!bytes.empty() && error_ == 0) {
+            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno != EINTR) error_ = errno;
+                continue;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+
+    int fd_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    int error_ = 0;
+};
+
+// A whole subtitle file is tens of megabytes, touched once from end to end;
+// in 4 KiB pages the faults alone cost more than reading it. Only advice: a
+// kernel that declines it just faults more.
+void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+    if (size < 2 * kHugePage) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 std::string directory_of(const std::string& path) {
@@ -158,6 +212,8 @@ ReadResult read_whole_file(std::string_view path_view) {
         return result;
     }
     const auto size = static_cast<std::size_t>(info.st_size);
+    result.bytes.reserve(size);
+    advise_huge_pages(result.bytes.data(), result.bytes.capacity());
     result.bytes.resize(size);
     std::size_t filled = 0;
     while (filled < size) {
@@ -176,7 +232,11 @@ ReadResult read_whole_file(std::string_view path_view) {
     return result;
 }
 
-WriteResult write_whole_file(std::string_view path_view, std::string_view bytes) {
+WriteResult write_whole_file(std::string_view path, std::string_view bytes) {
+    return write_whole_file(path, [bytes](const PieceSink& put) { put(bytes); });
+}
+
+WriteResult write_whole_file(std::string_view path_view, const ContentSource& content) {
     WriteResult result;
     if (path_view.empty()) {
         result.error = "no file name";
@@ -216,7 +276,10 @@ WriteResult write_whole_file(std::string_view path_view, std::string_view bytes)
         result.error = system_error(("cannot create a temporary file in " + directory).c_str(), error);
         return result;
     }
-    bool written = write_all(temporary.fd(), bytes, error);
+    BufferedWriter writer(temporary.fd());
+    content([&writer](std::string_view piece) { writer.put(piece); });
+    error = writer.finish();
+    bool written = error == 0;
     if (written && ::fchmod(temporary.fd(), info.st_mode & 07777) != 0) {
         written = false;
         error = errno;
