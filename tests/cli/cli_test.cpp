@@ -164,8 +164,10 @@ TEST_F(Cli, DashReadsStandardInputAndWritesStandardOutput) {
 
 TEST_F(Cli, DoubleDashEndsTheOptions) {
     const fs::path odd = file("--stdout", kSrt);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
     const Outcome r = run({"--", "--stdout"});
+    fs::current_path(before);
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(slurp(odd), converted(kSrt));

@@ -8,6 +8,7 @@
 
 #include "core/date_time.h"
 #include "core/style_tags.h"
+#include "tests/support/conversion_check.h"
 
 namespace bigsub {
 namespace {
@@ -132,41 +133,23 @@ TEST(ConvertSubtitles, CaptionsAppearOnceEachInTableOrder) {
     EXPECT_EQ(convert_subtitles(cues(156), kStyle, kPromo).output.find(caption(1)), std::string::npos);
 }
 
+TEST(ConvertSubtitles, StreamedPiecesMakeTheSameOutput) {
+    const std::string text = cues(200) + "00:00:01,000 no line end";
+    std::string streamed;
+    const std::int32_t count = convert_subtitles_to(text, kStyle, kPromo, [&](std::string_view piece) {
+        streamed.append(piece);
+    });
+    const Conversion whole = convert_subtitles(text, kStyle, kPromo);
+    EXPECT_EQ(streamed, whole.output);
+    EXPECT_EQ(count, whole.count);
+    EXPECT_EQ(count, 201);
+}
+
 TEST(ConvertSubtitles, UsesTheTagsItIsGiven) {
     const Conversion empty_tags = convert_subtitles("00:00:01,000\r\n", "", "");
     EXPECT_EQ(empty_tags.output, "00:00:01,000\r\r\n" + caption(0) + "\r\n\r\n");
     const Conversion custom = convert_subtitles("x\r\n00:00:01,000\r\n00:00:02,000\r\n", "S", "P");
     EXPECT_EQ(custom.output, "x\r\n00:00:01,000\r\r\nP" + caption(0) + "\r\nS\r\n00:00:02,000\r\r\nS\r\n");
-}
-
-// Walks the output along the lines of the text, removing the inserted
-// blocks; fails on anything else.
-::testing::AssertionResult inserted_only(const std::string& text, const Conversion& result,
-                                         const std::string& style, const std::string& promo) {
-    const std::string& out = result.output;
-    std::size_t at = 0, inserts = 0, captions = 0;
-    for (const std::string& line : split_lines(text)) {
-        if (out.compare(at, line.size(), line) != 0) return ::testing::AssertionFailure() << "line at " << at;
-        at += line.size();
-        if (out.compare(at, 3, "\r\r\n") == 0) {
-            at += 3;
-            if (captions < promo_captions.size() &&
-                static_cast<std::size_t>(promo_captions[captions].count_before) == inserts) {
-                const std::string block = promo + std::string(promo_captions[captions].text) + "\r\n";
-                if (out.compare(at, block.size(), block) != 0) return ::testing::AssertionFailure() << "caption";
-                at += block.size();
-                ++captions;
-            }
-            if (out.compare(at, style.size(), style) != 0) return ::testing::AssertionFailure() << "style";
-            at += style.size();
-            ++inserts;
-        }
-        if (out.compare(at, 2, "\r\n") != 0) return ::testing::AssertionFailure() << "line end at " << at;
-        at += 2;
-    }
-    if (at != out.size()) return ::testing::AssertionFailure() << "trailing bytes";
-    if (inserts != static_cast<std::size_t>(result.count)) return ::testing::AssertionFailure() << "count";
-    return ::testing::AssertionSuccess();
 }
 
 TEST(ConvertSubtitles, RemovingTheInsertedBlocksGivesBackTheLines) {
@@ -177,7 +160,7 @@ TEST(ConvertSubtitles, RemovingTheInsertedBlocksGivesBackTheLines) {
         std::string text;
         for (int i = random() % 60; i > 0; --i) text += pieces[random() % pieces.size()];
         const Conversion result = convert_subtitles(text, kStyle, kPromo);
-        ASSERT_TRUE(inserted_only(text, result, kStyle, kPromo)) << round;
+        ASSERT_EQ(testing::check_only_blocks_inserted(text, result, kStyle, kPromo), "") << round;
         std::int32_t timing = 0;
         for (const std::string& line : split_lines(text)) timing += is_timing_line(line) ? 1 : 0;
         ASSERT_EQ(result.count, timing);
