@@ -16,9 +16,9 @@ namespace {
 
 void append_time(std::string& out, std::int64_t ms) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d,%03d", static_cast<int>(ms / 3600000 % 100),
-                  static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
-                  static_cast<int>(ms % 1000));
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d,%03d",
+                  static_cast<int>(ms / 3600000 % 100), static_cast<int>(ms / 60000 % 60),
+                  static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
     out += buffer;
 }
 

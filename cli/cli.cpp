@@ -114,7 +114,8 @@ ReadResult read_stream(std::istream& in) {
 
 class Runner {
 public:
-    Runner(std::istream& in, std::ostream& out, std::ostream& err) : in_(in), out_(out), err_(err) {}
+    Runner(std::istream& in, std::ostream& out, std::ostream& err)
+        : in_(in), out_(out), err_(err) {}
 
     // Converts one file; false after reporting why not.
     bool convert(const std::string& file, Output output) {

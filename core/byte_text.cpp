@@ -73,9 +73,13 @@ std::vector<ByteText> split_lines(std::string_view text) {
     return lines;
 }
 
-ByteBuffer text_to_bytes(std::string_view text) { return ByteBuffer(as_text(text)); }
+ByteBuffer text_to_bytes(std::string_view text) {
+    return ByteBuffer(as_text(text));
+}
 
-ByteText bytes_to_text(std::string_view bytes) { return ByteText(as_text(bytes)); }
+ByteText bytes_to_text(std::string_view bytes) {
+    return ByteText(as_text(bytes));
+}
 
 ByteBuffer join_bytes(std::span<const std::string_view> pieces) {
     std::size_t total = 0;

@@ -40,7 +40,8 @@ std::int32_t stream(std::string_view text, std::string_view style, std::string_v
         const auto end = static_cast<std::size_t>(line.data() + line.size() - text.data());
         put(text.substr(copied, end - copied));
         copied = end;
-        if (caption != promo_captions.end() && static_cast<std::size_t>(caption->count_before) == count) {
+        if (caption != promo_captions.end() &&
+            static_cast<std::size_t>(caption->count_before) == count) {
             put(kTimingLineEnd);
             put(promo);
             put(caption->text);

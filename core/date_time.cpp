@@ -125,9 +125,8 @@ double parse_folded(std::string_view folded) noexcept {
 
     // 1899-12-30 is day 0 of the date-time value.
     constexpr std::int64_t kEpoch = -25569;  // days_from_civil(1899, 12, 30)
-    const auto days = static_cast<double>(days_from_civil(year, static_cast<unsigned>(month),
-                                                          static_cast<unsigned>(day)) -
-                                          kEpoch);
+    const auto days = static_cast<double>(
+        days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpoch);
     const double fraction = static_cast<double>(hour * 3600 + minute * 60 + second) / 86400.0;
     return days >= 0 ? days + fraction : days - fraction;
 }
@@ -145,7 +144,8 @@ double parse_date_time(std::string_view text) {
     text = as_text(text);
     // Short texts, the timing-line test's among them, fold on the stack.
     std::array<char, 64> small;
-    if (text.size() <= small.size()) return parse_folded({small.data(), fold_into(text, small.data())});
+    if (text.size() <= small.size())
+        return parse_folded({small.data(), fold_into(text, small.data())});
     return parse_folded(fold_full_width(text));
 }
 

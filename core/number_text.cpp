@@ -13,7 +13,9 @@
 namespace bigsub {
 namespace {
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 // Unsigned big integers, little-endian 32-bit limbs: just enough arithmetic
 // to divide two exact binary values and round the quotient exactly.
@@ -189,7 +191,8 @@ double text_to_number(std::string_view text) {
     if (i < folded.size() && std::strchr("eEdD", folded[i]) != nullptr && folded[i] != '\0') {
         std::size_t j = i + 1;
         bool exponent_negative = false;
-        if (j < folded.size() && (folded[j] == '+' || folded[j] == '-')) exponent_negative = folded[j++] == '-';
+        if (j < folded.size() && (folded[j] == '+' || folded[j] == '-'))
+            exponent_negative = folded[j++] == '-';
         if (j < folded.size() && is_digit(folded[j])) {
             for (; j < folded.size() && is_digit(folded[j]); ++j) {
                 // Past any double's range already; stop growing.
@@ -218,8 +221,9 @@ double text_to_number(std::string_view text) {
     }
     std::string normalized = "0." + digits + "e" + std::to_string(magnitude);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(normalized.data(), normalized.data() + normalized.size(),
-                                              value, std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(normalized.data(), normalized.data() + normalized.size(), value,
+                        std::chars_format::general);
     (void)end;
     if (error == std::errc::result_out_of_range) value = magnitude > 0 ? infinity : 0.0;
     return negative ? -value : value;
@@ -260,7 +264,8 @@ ByteText number_to_text(double value) {
         append_trimmed(out, std::string(all.substr(0, integer_digits)) + "." +
                                 std::string(all.substr(integer_digits)));
     } else {
-        append_trimmed(out, "0." + std::string(static_cast<std::size_t>(-x - 1), '0') + std::string(all));
+        append_trimmed(
+            out, "0." + std::string(static_cast<std::size_t>(-x - 1), '0') + std::string(all));
     }
     return out;
 }

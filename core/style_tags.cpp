@@ -17,8 +17,12 @@ StyleTags& tags() noexcept {
 
 }  // namespace
 
-const ByteText& style_tag() noexcept { return tags().style; }
-const ByteText& promo_tag() noexcept { return tags().promo; }
+const ByteText& style_tag() noexcept {
+    return tags().style;
+}
+const ByteText& promo_tag() noexcept {
+    return tags().promo;
+}
 
 void reset_style_tags() {
     tags().style = ByteText(kStyleTagDefault);

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -144,8 +144,12 @@ public:
         return true;
     }
 
-    int fd() const noexcept { return fd_; }
-    const std::string& path() const noexcept { return path_; }
+    int fd() const noexcept {
+        return fd_;
+    }
+    const std::string& path() const noexcept {
+        return path_;
+    }
 
     // Links an unnamed file under a fresh hidden name.
     bool name(int& error) {
@@ -171,7 +175,9 @@ public:
     }
 
     // The file now stands under the target's name: nothing to remove.
-    void release() noexcept { path_.clear(); }
+    void release() noexcept {
+        path_.clear();
+    }
 
 private:
     std::string directory_;
@@ -244,7 +250,8 @@ WriteResult write_whole_file(std::string_view path_view, const ContentSource& co
     }
     // Through a symbolic link, the file it points to is the one replaced.
     std::string target(path_view);
-    if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr), &std::free);
+    if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr),
+                                                         &std::free);
         real != nullptr) {
         target = real.get();
     }
@@ -273,7 +280,8 @@ WriteResult write_whole_file(std::string_view path_view, const ContentSource& co
     TemporaryFile temporary(directory, target.substr(target.find_last_of('/') + 1));
     int error = 0;
     if (!temporary.open(error)) {
-        result.error = system_error(("cannot create a temporary file in " + directory).c_str(), error);
+        result.error =
+            system_error(("cannot create a temporary file in " + directory).c_str(), error);
         return result;
     }
     BufferedWriter writer(temporary.fd());
@@ -297,7 +305,8 @@ WriteResult write_whole_file(std::string_view path_view, const ContentSource& co
         return result;
     }
     if (!temporary.name(error)) {
-        result.error = system_error(("cannot create a temporary file in " + directory).c_str(), error);
+        result.error =
+            system_error(("cannot create a temporary file in " + directory).c_str(), error);
         return result;
     }
     if (!temporary.close(error)) {

@@ -2,13 +2,12 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSrt =
-    "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n"   // 你好
+    "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n"  // 你好
     "2\r\n00:00:05,000 --> 00:00:06,000\r\nBye\r\n";
 
 std::string converted(const std::string& text) {
@@ -94,7 +93,8 @@ protected:
 
     std::set<std::string> entries() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename());
         return names;
     }
 
@@ -177,13 +177,8 @@ TEST_F(Cli, UsageErrorsTouchNothing) {
     const fs::path a = file("a.srt", kSrt);
     const fs::path b = file("b.srt", kSrt);
     const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--bogus", a},
-        {"--stdout", a, b},
-        {"--stdout", "--dry-run", a},
-        {a, "--size"},
-        {"-", "-"},
-        {"--stdout"},
+        {},         {"--bogus", a}, {"--stdout", a, b}, {"--stdout", "--dry-run", a}, {a, "--size"},
+        {"-", "-"}, {"--stdout"},
     };
     for (const auto& args : cases) {
         const Outcome r = run(args);
@@ -217,7 +212,10 @@ TEST_F(Cli, AFailedFileIsReportedAndTheOthersAreStillDone) {
 
 TEST_F(Cli, FileWithAZeroByteIsLeftAlone) {
     // UTF-16 text: every other byte is zero.
-    const std::string utf16("\xFF\xFE" "1\0\r\0\n\0", 8);
+    const std::string utf16(
+        "\xFF\xFE"
+        "1\0\r\0\n\0",
+        8);
     const fs::path a = file("a.srt", utf16);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{a}, {"--stdout", a}, {"--dry-run", a}}) {
@@ -310,7 +308,8 @@ TEST_F(CliUnprivileged, FileWithoutReadAccessIsNotWritten) {
     const int status = in_child([&] {
         if (!become_nobody()) return 99;
         const Outcome r = run({a});
-        return r.status == kExitFailed && r.err.find("Permission denied") != std::string::npos ? 0 : 1;
+        return r.status == kExitFailed && r.err.find("Permission denied") != std::string::npos ? 0
+                                                                                               : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(slurp(a), kSrt);
@@ -338,7 +337,8 @@ TEST_F(CliUnprivileged, FolderWithoutWriteAccessLeavesTheFile) {
     const int status = in_child([&] {
         if (!become_nobody()) return 99;
         const Outcome r = run({a});
-        return r.status == kExitFailed && r.err.find("cannot create a temporary file") != std::string::npos
+        return r.status == kExitFailed &&
+                       r.err.find("cannot create a temporary file") != std::string::npos
                    ? 0
                    : 1;
     });

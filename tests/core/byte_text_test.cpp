@@ -55,7 +55,12 @@ TEST(SplitLines, CutsAtCrLfByTheSteppingRule) {
         {"pair, then CR LF", "\xA1\xA1\r\nB", {"\xA1\xA1", "B"}},
         {"odd run swallows the CR", "x\xA1\xA1\xA1\r\ny", {"x\xA1\xA1\xA1\r\ny"}},
         {"even run leaves the CR", "x\xA1\xA1\xA1\xA1\r\ny", {"x\xA1\xA1\xA1\xA1", "y"}},
-        {"ASCII trail byte then CR LF", "\xB0" "A\r\nB", {"\xB0" "A", "B"}},
+        {"ASCII trail byte then CR LF",
+         "\xB0"
+         "A\r\nB",
+         {"\xB0"
+          "A",
+          "B"}},
         {"swallowed CR, then the LF starts no end", "\xA1\r\n\r\nB", {"\xA1\r\n", "B"}},
         {"lead byte last", "A\r\nB\xB0", {"A", "B\xB0"}},
         {"lead byte alone", "\xB0", {"\xB0"}},
@@ -91,7 +96,10 @@ TEST(ByteText, LengthsAndLeftBytes) {
     EXPECT_EQ(left_bytes("", 8), "");
     EXPECT_EQ(left_bytes("abcdef", 0), "");
     EXPECT_EQ(left_bytes("abcdef", -1), "");
-    EXPECT_EQ(left_bytes("1234567\xC3\xEB" "x", 8), "1234567\xC3");  // cut inside a character
+    EXPECT_EQ(left_bytes("1234567\xC3\xEB"
+                         "x",
+                         8),
+              "1234567\xC3");  // cut inside a character
 }
 
 TEST(ByteText, BytesAndTextsConvert) {

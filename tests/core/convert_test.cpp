@@ -16,12 +16,15 @@ namespace {
 const std::string kStyle(kStyleTagDefault);
 const std::string kPromo(kPromoTagDefault);
 
-std::string caption(std::size_t i) { return std::string(promo_captions[i].text); }
+std::string caption(std::size_t i) {
+    return std::string(promo_captions[i].text);
+}
 
 // The block the pass puts after a timing line, with or without caption i.
 std::string after_timing(int caption_index = -1) {
     std::string block = "\r\r\n";
-    if (caption_index >= 0) block += kPromo + caption(static_cast<std::size_t>(caption_index)) + "\r\n";
+    if (caption_index >= 0)
+        block += kPromo + caption(static_cast<std::size_t>(caption_index)) + "\r\n";
     return block + kStyle + "\r\n";
 }
 
@@ -40,7 +43,8 @@ TEST(PromoCaptions, AreOneLineEachAtTheFixedPositions) {
     for (std::size_t i = 0; i < promo_captions.size(); ++i) {
         EXPECT_EQ(promo_captions[i].count_before, positions[i]);
         EXPECT_FALSE(promo_captions[i].text.empty());
-        EXPECT_EQ(promo_captions[i].text.find_first_of(std::string("\r\n\0", 3)), std::string_view::npos);
+        EXPECT_EQ(promo_captions[i].text.find_first_of(std::string("\r\n\0", 3)),
+                  std::string_view::npos);
     }
     EXPECT_EQ(caption(0), "BigSub https://bigsub.example");
     EXPECT_EQ(caption(4), "bigsub.example");
@@ -48,12 +52,13 @@ TEST(PromoCaptions, AreOneLineEachAtTheFixedPositions) {
 
 TEST(ConvertSubtitles, WorkedExample) {
     const std::string text =
-        "1\r\n00:00:01,000 --> 00:00:04,000\r\nHello\r\n\r\n2\r\n00:00:05,000 --> 00:00:06,000\r\nBye\r\n";
+        "1\r\n00:00:01,000 --> 00:00:04,000\r\nHello\r\n\r\n2\r\n00:00:05,000 --> "
+        "00:00:06,000\r\nBye\r\n";
     const Conversion result = convert_subtitles(text, kStyle, kPromo);
     EXPECT_EQ(result.count, 2);
     EXPECT_EQ(result.output, "1\r\n00:00:01,000 --> 00:00:04,000" + after_timing(0) +
-                                 "Hello\r\n\r\n2\r\n00:00:05,000 --> 00:00:06,000" + after_timing() +
-                                 "Bye\r\n");
+                                 "Hello\r\n\r\n2\r\n00:00:05,000 --> 00:00:06,000" +
+                                 after_timing() + "Bye\r\n");
 }
 
 struct ConvertCase {
@@ -70,7 +75,8 @@ TEST(ConvertSubtitles, LineLayoutEdgeCases) {
         {"ends in CR LF: no line added", "a\r\nb\r\n", "a\r\nb\r\n", 0},
         {"empty lines each give CR LF", "\r\n\r\na\r\n\r\n\r\nb", "\r\n\r\na\r\n\r\n\r\nb\r\n", 0},
         {"LF only: one line", "1\n00:00:01,000 --> x\n", "1\n00:00:01,000 --> x\n\r\n", 0},
-        {"LF only, starting with a time", "00:00:01,000\nx\n", "00:00:01,000\nx\n" + after_timing(0), 1},
+        {"LF only, starting with a time", "00:00:01,000\nx\n",
+         "00:00:01,000\nx\n" + after_timing(0), 1},
         {"8 bytes that read are no timing line", "00:00:01\r\n", "00:00:01\r\n", 0},
         {"a ninth byte makes one", "00:00:01 \r\n", "00:00:01 " + after_timing(0), 1},
         {"timing line without final line end", "00:00:01,000 --> 00:00:02,000",
@@ -101,8 +107,8 @@ TEST(ConvertSubtitles, CaptionsFollowTheirTimingLinesOnly) {
     for (int i = 1; i <= 1100; ++i) {
         const bool captioned = next_caption < 5 && caption_lines[next_caption] == i;
         expected += std::to_string(i) + "\r\n00:00:01,000 --> 00:00:02,000" +
-                    after_timing(captioned ? next_caption++ : -1) + "line " + std::to_string(i - 1) +
-                    "\r\n\r\n";
+                    after_timing(captioned ? next_caption++ : -1) + "line " +
+                    std::to_string(i - 1) + "\r\n\r\n";
     }
     EXPECT_EQ(result.output, expected);
 }
@@ -120,25 +126,27 @@ TEST(ConvertSubtitles, CaptionsAppearOnceEachInTableOrder) {
         }
         return found;
     };
-    const std::vector<std::size_t> all = positions(convert_subtitles(cues(1051), kStyle, kPromo).output);
+    const std::vector<std::size_t> all =
+        positions(convert_subtitles(cues(1051), kStyle, kPromo).output);
     for (std::size_t i = 0; i < all.size(); ++i) {
         ASSERT_NE(all[i], std::string::npos) << i;
         if (i > 0) {
             EXPECT_LT(all[i - 1], all[i]);
         }
     }
-    const std::vector<std::size_t> some = positions(convert_subtitles(cues(157), kStyle, kPromo).output);
+    const std::vector<std::size_t> some =
+        positions(convert_subtitles(cues(157), kStyle, kPromo).output);
     EXPECT_NE(some[1], std::string::npos);
     EXPECT_EQ(some[2], std::string::npos);
-    EXPECT_EQ(convert_subtitles(cues(156), kStyle, kPromo).output.find(caption(1)), std::string::npos);
+    EXPECT_EQ(convert_subtitles(cues(156), kStyle, kPromo).output.find(caption(1)),
+              std::string::npos);
 }
 
 TEST(ConvertSubtitles, StreamedPiecesMakeTheSameOutput) {
     const std::string text = cues(200) + "00:00:01,000 no line end";
     std::string streamed;
-    const std::int32_t count = convert_subtitles_to(text, kStyle, kPromo, [&](std::string_view piece) {
-        streamed.append(piece);
-    });
+    const std::int32_t count = convert_subtitles_to(
+        text, kStyle, kPromo, [&](std::string_view piece) { streamed.append(piece); });
     const Conversion whole = convert_subtitles(text, kStyle, kPromo);
     EXPECT_EQ(streamed, whole.output);
     EXPECT_EQ(count, whole.count);
@@ -149,12 +157,14 @@ TEST(ConvertSubtitles, UsesTheTagsItIsGiven) {
     const Conversion empty_tags = convert_subtitles("00:00:01,000\r\n", "", "");
     EXPECT_EQ(empty_tags.output, "00:00:01,000\r\r\n" + caption(0) + "\r\n\r\n");
     const Conversion custom = convert_subtitles("x\r\n00:00:01,000\r\n00:00:02,000\r\n", "S", "P");
-    EXPECT_EQ(custom.output, "x\r\n00:00:01,000\r\r\nP" + caption(0) + "\r\nS\r\n00:00:02,000\r\r\nS\r\n");
+    EXPECT_EQ(custom.output,
+              "x\r\n00:00:01,000\r\r\nP" + caption(0) + "\r\nS\r\n00:00:02,000\r\r\nS\r\n");
 }
 
 TEST(ConvertSubtitles, RemovingTheInsertedBlocksGivesBackTheLines) {
-    const std::vector<std::string> pieces = {"\r\n", "\n", "\r", "00:00:01,000 --> 00:00:02,000",
-                                             "12:34:56", " ", "\xA1", "\xB0\xA1", "x", "1"};
+    const std::vector<std::string> pieces = {
+        "\r\n",     "\n", "\r", "00:00:01,000 --> 00:00:02,000", "12:34:56", " ", "\xA1",
+        "\xB0\xA1", "x",  "1"};
     std::mt19937 random(99);
     for (int round = 0; round < 3000; ++round) {
         std::string text;

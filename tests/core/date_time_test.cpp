@@ -13,19 +13,22 @@ constexpr double kFail = kDateTimeFailure;
 
 TEST(FoldFullWidth, FoldsTheTableAndCopiesTheRest) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"\xA3\xB1\xA3\xB2", "12"},           // full-width digits
-        {"\xB0\xA1", "\xB0\xA1"},             // an ordinary character
-        {"\xA1\xA1", " "},                    // ideographic space
-        {"\xA3\xA0", "\xA3\xA0"},             // just below the full-width range
-        {"\xA3\xFF", "\xA3\xFF"},             // just above it
-        {"\xB0", ""},                         // lone lead byte at the end
+        {"\xA3\xB1\xA3\xB2", "12"},  // full-width digits
+        {"\xB0\xA1", "\xB0\xA1"},    // an ordinary character
+        {"\xA1\xA1", " "},           // ideographic space
+        {"\xA3\xA0", "\xA3\xA0"},    // just below the full-width range
+        {"\xA3\xFF", "\xA3\xFF"},    // just above it
+        {"\xB0", ""},                // lone lead byte at the end
         {"\xA3\xA4", "$"},
         {"\xA3\xFE", "~"},
         {"\xA1\xAB", "~"},
         {"\xA1\xEE", "*"},
         {"\xA1\xEF", "*"},
         {"\xA3\xBA", ":"},
-        {"\x81" "0", "\x81" "0"},             // the partner is taken whatever it is
+        {"\x81"
+         "0",
+         "\x81"
+         "0"},  // the partner is taken whatever it is
         {"a \t\x7F", "a \t\x7F"},
         {"", ""},
     };
@@ -52,23 +55,36 @@ TEST(ParseDateTime, ReadsDatesAndTimesExactly) {
         {"99/01/01", kFail},
         {"0100/01/01", -657434.0},
         {"10000/01/01", kFail},  // year 1000, month 0
-        {"12:30:00", kFail},      // 12 is the year
+        {"12:30:00", kFail},     // 12 is the year
         {"1971.09.17", 26193.0},
         {"1971-09-17 12:30:15", 26193.0 + 45015.0 / 86400.0},
         {"1971/09/17/12.30.15", 26193.0 + 45015.0 / 86400.0},
         {"19710917", 26193.0},
         // 1971年9月17日12时30分15秒
-        {"1971\xC4\xEA" "9\xD4\xC2" "17\xC8\xD5" "12\xCA\xB1" "30\xB7\xD6" "15\xC3\xEB", 26193.0 + 45015.0 / 86400.0},
+        {"1971\xC4\xEA"
+         "9\xD4\xC2"
+         "17\xC8\xD5"
+         "12\xCA\xB1"
+         "30\xB7\xD6"
+         "15\xC3\xEB",
+         26193.0 + 45015.0 / 86400.0},
         // 1971年9月17日 12时30分: the blank after 日 is no separator
-        {"1971\xC4\xEA" "9\xD4\xC2" "17\xC8\xD5 12\xCA\xB1" "30\xB7\xD6", kFail},
+        {"1971\xC4\xEA"
+         "9\xD4\xC2"
+         "17\xC8\xD5 12\xCA\xB1"
+         "30\xB7\xD6",
+         kFail},
         // the date in full-width digits and solidus: １９７１／０９／１７
-        {"\xA3\xB1\xA3\xB9\xA3\xB7\xA3\xB1\xA3\xAF\xA3\xB0\xA3\xB9\xA3\xAF\xA3\xB1\xA3\xB7", 26193.0},
+        {"\xA3\xB1\xA3\xB9\xA3\xB7\xA3\xB1\xA3\xAF\xA3\xB0\xA3\xB9\xA3\xAF\xA3\xB1\xA3\xB7",
+         26193.0},
         {"1971/09/17/12:34:56\xC3\xEB and more", 26193.0 + 45296.0 / 86400.0},
         {"1971/09/17/12:34:56x", kFail},
         {"1971/09/17/12::34", 26193.0 + 43234.0 / 86400.0},
         {"1971/09/17/123", 26193.0 + 43380.0 / 86400.0},
         {"1971/09/17/12345", 26193.0 + 45245.0 / 86400.0},
-        {"1971/09/17/\x81" "0:00:01", kFail},  // 0x81 takes the digit as partner
+        {"1971/09/17/\x81"
+         "0:00:01",
+         kFail},  // 0x81 takes the digit as partner
         {"1971/09/17/24", kFail},
         {"1971/09/17/00:60", kFail},
         {"1971/09/17/00:00:60", kFail},
@@ -109,11 +125,16 @@ TEST(IsTimingLine, AnswersByTheFirstEightBytes) {
         {"00:00:01 ", true},
         {"00/00-01.02 x", true},  // any of the four separators, mixed
         {"00000001 x", false},
-        {"\xA3\xB1\xA3\xB2\xA3\xB3\xA3\xB4 caption", true},             // １２３４
-        {"\xA3\xB0\xA3\xB0:00:01,000 --> 00:00:04,000", true},          // ００:00:01
-        {"1\xCA\xB1" "2\xB7\xD6" "3\xC3\xEB caption", true},            // 1时2分3秒
-        {"\xC3\xEB" "1234567", true},                                  // begins with 秒
-        {"12:34:5\xB0\xA1 caption", true},                             // lone lead byte dropped
+        {"\xA3\xB1\xA3\xB2\xA3\xB3\xA3\xB4 caption", true},     // １２３４
+        {"\xA3\xB0\xA3\xB0:00:01,000 --> 00:00:04,000", true},  // ００:00:01
+        {"1\xCA\xB1"
+         "2\xB7\xD6"
+         "3\xC3\xEB caption",
+         true},  // 1时2分3秒
+        {"\xC3\xEB"
+         "1234567",
+         true},                             // begins with 秒
+        {"12:34:5\xB0\xA1 caption", true},  // lone lead byte dropped
         {"", false},
         {"1:2:3 45 6", false},
         {std::string("00:00:01\0 tail", 14), false},  // the text ends at its zero byte
@@ -124,15 +145,15 @@ TEST(IsTimingLine, AnswersByTheFirstEightBytes) {
 TEST(IsTimingLine, AgreesWithReadingThePrefixedPiece) {
     // The test's own definition, composed from the byte operations, over
     // random lines rich in digits, separators and two-byte characters.
-    const char alphabet[] = {'0', '1', '2', '5', '9', ':', '.', '-', '/', ' ', ',',
-                             '\xA3', '\xB0', '\xBA', '\xC3', '\xEB', '\xCA', '\xB1', 'x'};
+    const char alphabet[] = {'0', '1',    '2',    '5',    '9',    ':',    '.',    '-',    '/', ' ',
+                             ',', '\xA3', '\xB0', '\xBA', '\xC3', '\xEB', '\xCA', '\xB1', 'x'};
     std::mt19937 random(777);
     for (int round = 0; round < 200000; ++round) {
         std::string line(random() % 12, ' ');
         for (char& c : line) c = alphabet[random() % sizeof alphabet];
-        const bool expected = parse_date_time(join_bytes({"1971/09/17/", left_bytes(line, 8)})) !=
-                                  kFail &&
-                              byte_length(line) >= 9;
+        const bool expected =
+            parse_date_time(join_bytes({"1971/09/17/", left_bytes(line, 8)})) != kFail &&
+            byte_length(line) >= 9;
         ASSERT_EQ(is_timing_line(line), expected) << line;
     }
 }

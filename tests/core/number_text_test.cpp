@@ -56,10 +56,10 @@ TEST(TextToNumber, ReadsTheLeadingNumber) {
         {"0x10", 0.0},
         {"inf", 0.0},
         {"1,000", 1.0},
-        {"\xA3\xB3\xA3\xB0", 30.0},              // ３０
-        {"\xA1\xA1\xA3\xAD\xA3\xB5", -5.0},      // ideographic blank, －５
+        {"\xA3\xB3\xA3\xB0", 30.0},                           // ３０
+        {"\xA1\xA1\xA3\xAD\xA3\xB5", -5.0},                   // ideographic blank, －５
         {"\xA3\xB1\xA3\xAE\xA3\xB5\xA3\xC5\xA3\xB2", 150.0},  // １．５Ｅ２
-        {"3\xB0", 3.0},                          // lone lead byte dropped
+        {"3\xB0", 3.0},                                       // lone lead byte dropped
         // The nearest double, not an accumulation of digit steps.
         {"0.1", 0.1},
         {"9007199254740993", 9007199254740992.0},  // a tie, to even
@@ -106,9 +106,9 @@ TEST(NumberToText, WritesDoublesWithThirteenDigits) {
         {kInf, "1.#INF"},
         {-kInf, "-1.#INF"},
         {9999999999999.0, "9999999999999"},
-        {99999999999999.0, "1e+014"},     // rounds up into the next decade
-        {9999999999999.5, "1e+013"},      // a tie at 13 digits: to even
-        {10000000000005.0, "1e+013"},     // an exact tie: to even (down)
+        {99999999999999.0, "1e+014"},               // rounds up into the next decade
+        {9999999999999.5, "1e+013"},                // a tie at 13 digits: to even
+        {10000000000005.0, "1e+013"},               // an exact tie: to even (down)
         {10000000000015.0, "1.000000000002e+013"},  // an exact tie: to even (up)
         {1.5e-7, "1.5e-007"},
         {123456789012345678.0, "1.234567890123e+017"},
@@ -122,8 +122,8 @@ TEST(NumberToText, WritesDoublesWithThirteenDigits) {
 // an independent check of our own digit generation.
 std::string reference_13g(double value) {
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::scientific, 12).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 12).ptr;
     std::string scientific(buffer, end);  // d.dddddddddddde[+-]XX
     const auto e = scientific.find('e');
     const int exponent = std::stoi(scientific.substr(e + 1));
@@ -159,11 +159,12 @@ TEST(NumberToText, AgreesWithExactScientificConversion) {
         // land on ties and near-ties of the 13th digit.
         double value = 0;
         if (round % 2 == 0) {
-            const std::uint64_t bits = (random() & ~(std::uint64_t{0x7FF} << 52)) |
-                                       ((random() % 0x7FF) << 52);
+            const std::uint64_t bits =
+                (random() & ~(std::uint64_t{0x7FF} << 52)) | ((random() % 0x7FF) << 52);
             std::memcpy(&value, &bits, sizeof value);
         } else {
-            value = std::round(unit(random) * 1e15) / std::pow(10.0, static_cast<double>(random() % 20));
+            value = std::round(unit(random) * 1e15) /
+                    std::pow(10.0, static_cast<double>(random() % 20));
         }
         if (value == 0.0) continue;
         ASSERT_EQ(number_to_text(value), reference_13g(value)) << std::hexfloat << value;

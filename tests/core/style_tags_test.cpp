@@ -60,8 +60,8 @@ TEST_F(StyleTags, AcceptedTextsRebuildBothTags) {
 
 TEST_F(StyleTags, RefusedTextsChangeNeitherTag) {
     ASSERT_TRUE(rebuild_style_tags("35"));
-    for (const std::string box : {"1", "0", "", "abc", "-30", "1.00000001", "1.0000000999", "-",
-                                  "\xB0"}) {
+    for (const std::string box :
+         {"1", "0", "", "abc", "-30", "1.00000001", "1.0000000999", "-", "\xB0"}) {
         EXPECT_FALSE(rebuild_style_tags(box)) << box;
         EXPECT_EQ(style_tag(), std::string(kStyleTagStem) + "35}") << box;
         EXPECT_EQ(promo_tag(), std::string(kPromoTagStem) + "37}") << box;

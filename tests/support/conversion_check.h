@@ -17,7 +17,9 @@ inline std::string check_only_blocks_inserted(std::string_view text, const Conve
                                               std::string_view style, std::string_view promo) {
     const std::string_view out = result.output;
     std::size_t at = 0, inserts = 0, captions = 0;
-    const auto next_is = [&](std::string_view bytes) { return out.substr(at, bytes.size()) == bytes; };
+    const auto next_is = [&](std::string_view bytes) {
+        return out.substr(at, bytes.size()) == bytes;
+    };
     for (const std::string& line : split_lines(text)) {
         if (!next_is(line)) return "line differs at " + std::to_string(at);
         at += line.size();
