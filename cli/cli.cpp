@@ -135,6 +135,7 @@ public:
         std::int32_t count = 0;
         const auto convert_to = [&](const PieceSink& put) {
             count = convert_subtitles_to(read.bytes, style_tag(), promo_tag(), put);
+            return true;
         };
         if (standard && output == Output::replace_file) output = Output::standard_output;
         if (output == Output::standard_output) {

@@ -35,9 +35,10 @@ ReadResult read_whole_file(std::string_view path);
 WriteResult write_whole_file(std::string_view path, std::string_view bytes);
 
 // The same, for content that is handed over piece by piece: `content` calls
-// the sink it is given with each piece in order.
+// the sink it is given with each piece in order, and gives false when it
+// could not produce all of it; the write then fails like any other.
 using PieceSink = std::function<void(std::string_view)>;
-using ContentSource = std::function<void(const PieceSink&)>;
+using ContentSource = std::function<bool(const PieceSink&)>;
 WriteResult write_whole_file(std::string_view path, const ContentSource& content);
 
 }  // namespace bigsub

@@ -239,7 +239,10 @@ ReadResult read_whole_file(std::string_view path_view) {
 }
 
 WriteResult write_whole_file(std::string_view path, std::string_view bytes) {
-    return write_whole_file(path, [bytes](const PieceSink& put) { put(bytes); });
+    return write_whole_file(path, [bytes](const PieceSink& put) {
+        put(bytes);
+        return true;
+    });
 }
 
 WriteResult write_whole_file(std::string_view path_view, const ContentSource& content) {
@@ -285,8 +288,9 @@ WriteResult write_whole_file(std::string_view path_view, const ContentSource& co
         return result;
     }
     BufferedWriter writer(temporary.fd());
-    content([&writer](std::string_view piece) { writer.put(piece); });
+    const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
     error = writer.finish();
+    if (error == 0 && !complete) error = EIO;
     bool written = error == 0;
     if (written && ::fchmod(temporary.fd(), info.st_mode & 07777) != 0) {
         written = false;
