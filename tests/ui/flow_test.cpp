@@ -1,0 +1,229 @@
+#include "ui/flow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "core/convert.h"
+#include "core/style_tags.h"
+#include "platform/scripted/scripted_platform.h"
+#include "ui/messages.h"
+
+namespace bigsub {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSrt =
+    "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n"
+    "2\r\n00:00:05,000 --> 00:00:06,000\r\nBye\r\n";
+
+const std::uint32_t kYesNoBox = kMessageYesNo | kMessageTaskModal;
+const std::uint32_t kOkBox = kMessageOk | kMessageTaskModal;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string converted(const std::string& text, std::string_view style = kStyleTagDefault,
+                      std::string_view promo = kPromoTagDefault) {
+    return convert_subtitles(text, style, promo).output;
+}
+
+// Clicks 按钮1 on the scripted window and answers what the flow asks.
+class Flow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before_ = fs::current_path();
+        dir_ = fs::temp_directory_path() /
+               ("bigsub-flow-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(before_);
+        fs::remove_all(dir_);
+    }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+
+    // One click: the dialog answers `chosen` (nothing: Cancel), then the
+    // message boxes answer in order.
+    void click(std::optional<std::string> chosen, std::vector<MessageButton> answers = {}) {
+        platform_.answer_dialog(std::move(chosen));
+        for (MessageButton answer : answers) platform_.answer_message(answer);
+        platform_.click(ControlId::button1);
+    }
+
+    void run() { ASSERT_EQ(app_.run(dir_ / "bigsub"), kExitNormal); }
+
+    std::vector<ScriptedPlatform::Message> messages() const { return platform_.messages(); }
+
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename());
+        return names;
+    }
+
+    ScriptedPlatform platform_;
+    Application app_{platform_};
+    fs::path dir_;
+    fs::path before_;
+};
+
+TEST_F(Flow, YesConvertsAndWritesTheFile) {
+    const std::string path = file("a.srt", kSrt);
+    click(path, {MessageButton::yes, MessageButton::ok});
+    run();
+    EXPECT_EQ(slurp(path), converted(kSrt));
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].text, confirmation_text(2));
+    EXPECT_EQ(messages()[0].caption, kConfirmCaption);
+    EXPECT_EQ(messages()[0].style, kYesNoBox);
+    EXPECT_EQ(messages()[1].text, kWriteSucceeded);
+    EXPECT_EQ(messages()[1].caption, kDefaultCaption);
+    EXPECT_EQ(messages()[1].style, kOkBox);
+    // The box shows the file as loaded, not as converted.
+    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), kSrt);
+    EXPECT_EQ(platform_.cursor_log(), (std::vector<std::string>{"wait", "restore", "nudge"}));
+    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+}
+
+TEST_F(Flow, ConfirmationTextIsExactBytes) {
+    // 一共找到了 1051 处 并且已加大, an empty line, 是否进行文件写入?
+    EXPECT_EQ(
+        confirmation_text(1051),
+        "\xD2\xBB\xB9\xB2\xD5\xD2\xB5\xBD\xC1\xCB 1051 \xB4\xA6 \xB2\xA2\xC7\xD2\xD2\xD1\xBC\xD3"
+        "\xB4\xF3\r\n\r\n\xCA\xC7\xB7\xF1\xBD\xF8\xD0\xD0\xCE\xC4\xBC\xFE\xD0\xB4\xC8\xEB?");
+    std::string text;
+    for (int i = 1; i <= 1051; ++i)
+        text += std::to_string(i) + "\r\n00:00:01,000 --> 00:00:02,000\r\nx\r\n\r\n";
+    click(file("long.srt", text), {MessageButton::no});
+    run();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, confirmation_text(1051));
+}
+
+TEST_F(Flow, NoAndAFailedBoxWriteNothing) {
+    const std::string path = file("a.srt", kSrt);
+    click(path, {MessageButton::no});
+    click(path, {MessageButton::cancel});
+    click(path);  // no answer queued: the box fails to show, answer 0
+    run();
+    EXPECT_EQ(slurp(path), kSrt);
+    ASSERT_EQ(messages().size(), 3u);
+    for (const auto& message : messages()) EXPECT_EQ(message.text, confirmation_text(2));
+}
+
+TEST_F(Flow, CancelBeforeAnyFileWasChosen) {
+    platform_.then([this] { app_.window().set_box_content(ControlId::edit_box1, "old"); });
+    click(std::nullopt, {MessageButton::yes, MessageButton::ok});
+    run();
+    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "");
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].text, confirmation_text(0));
+    EXPECT_EQ(messages()[1].text, kWriteFailed);
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(Flow, CancelAfterAFileWasChosenTakesItAgain) {
+    const std::string path = file("a.srt", kSrt);
+    click(path, {MessageButton::yes, MessageButton::ok});
+    click(std::nullopt, {MessageButton::yes, MessageButton::ok});
+    run();
+    // The second run read the converted file and converted it once more.
+    EXPECT_EQ(slurp(path), converted(converted(kSrt)));
+    ASSERT_EQ(platform_.dialogs().size(), 2u);
+    EXPECT_EQ(platform_.dialogs()[0].initial_file, "");
+    EXPECT_EQ(platform_.dialogs()[1].initial_file, path);  // opens on the file chosen last
+    EXPECT_EQ(messages()[2].text, confirmation_text(2));   // the same count
+}
+
+TEST_F(Flow, EmptyFileIsWrittenBackEmpty) {
+    const std::string path = file("empty.srt", "");
+    click(path, {MessageButton::yes, MessageButton::ok});
+    run();
+    EXPECT_EQ(slurp(path), "");
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].text, confirmation_text(0));
+    EXPECT_EQ(messages()[1].text, kWriteSucceeded);
+}
+
+TEST_F(Flow, UnreadableFileStopsWithAMessage) {
+    const std::string path = file("a.srt", kSrt);
+    platform_.fail_next_read();
+    click(path, {MessageButton::ok});
+    click((dir_ / "missing.srt").string(), {MessageButton::ok});
+    run();
+    EXPECT_EQ(slurp(path), kSrt);
+    ASSERT_EQ(messages().size(), 2u);
+    for (const auto& message : messages()) {
+        EXPECT_EQ(message.text, kReadFailed);
+        EXPECT_EQ(message.caption, kDefaultCaption);
+        EXPECT_EQ(message.style, kOkBox);
+    }
+    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "");
+    EXPECT_TRUE(platform_.cursor_log().empty());  // nothing was converted
+    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+}
+
+TEST_F(Flow, FileWithAZeroByteIsShownButLeftAlone) {
+    const std::string utf16("1\0\r\0\n\0x\0", 8);
+    const std::string path = file("wide.srt", utf16);
+    click(path, {MessageButton::yes, MessageButton::ok});
+    run();
+    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "1");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, kZeroByteRefused);
+    EXPECT_EQ(messages()[0].style, kOkBox);
+    EXPECT_EQ(slurp(path), utf16);
+}
+
+TEST_F(Flow, LineFeedOnlyFileIsOneLine) {
+    const std::string lf = "1\n00:00:01,000 --> 00:00:02,000\nHello\n";
+    const std::string path = file("lf.srt", lf);
+    click(path, {MessageButton::yes, MessageButton::ok});
+    run();
+    EXPECT_EQ(messages()[0].text, confirmation_text(0));
+    EXPECT_EQ(slurp(path), lf + "\r\n");
+}
+
+TEST_F(Flow, WriteThatFailsHalfWayLeavesTheOriginal) {
+    const std::string path = file("a.srt", kSrt);
+    platform_.fail_next_write_half_way();
+    click(path, {MessageButton::yes, MessageButton::ok});
+    platform_.fail_next_write_at_open();
+    click(path, {MessageButton::yes, MessageButton::ok});
+    run();
+    EXPECT_EQ(slurp(path), kSrt);
+    ASSERT_EQ(messages().size(), 4u);
+    EXPECT_EQ(messages()[1].text, kWriteFailed);
+    EXPECT_EQ(messages()[1].caption, kDefaultCaption);
+    EXPECT_EQ(messages()[3].text, kWriteFailed);
+    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+}
+
+TEST_F(Flow, UsesTheTagsOfTheMomentOfTheClick) {
+    const std::string path = file("a.srt", kSrt);
+    // 30 -> 3 -> "" -> 1: the box shows 1, the tags hold 3 and 5.
+    platform_.backspace(ControlId::edit_box2);
+    platform_.backspace(ControlId::edit_box2);
+    platform_.type(ControlId::edit_box2, "1");
+    click(path, {MessageButton::yes, MessageButton::ok});
+    run();
+    EXPECT_EQ(slurp(path), converted(kSrt, std::string(kStyleTagStem) + "3}",
+                                     std::string(kPromoTagStem) + "5}"));
+}
+
+}  // namespace
+}  // namespace bigsub

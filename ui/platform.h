@@ -1,0 +1,105 @@
+// The one interface between the program and a windowing toolkit. Everything
+// that can be decided without a toolkit is decided in ui/; a backend realizes
+// widgets, dialogs and events, and passes the user's events back through an
+// EventSink. No toolkit type appears here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_text.h"
+#include "ui/file_io.h"
+#include "ui/window_model.h"
+
+namespace bigsub {
+
+// Where a backend delivers the events of the window and its controls.
+class EventSink {
+public:
+    virtual void raise(ControlId source, Event event) = 0;
+
+protected:
+    ~EventSink() = default;
+};
+
+struct FileFilter {
+    ByteText description;
+    ByteText pattern;
+    friend bool operator==(const FileFilter&, const FileFilter&) = default;
+};
+
+// A file dialog, ready for the system: built from 通用对话框1's settings.
+struct FileDialogRequest {
+    bool save = false;  // the save dialog rather than the open dialog
+    ByteText title;     // empty: the system's own title
+    // The system's list: description and pattern, each ending in a zero
+    // byte, closed by an empty pair. `filters` holds the same pairs.
+    ByteBuffer filter_list;
+    std::vector<FileFilter> filters;
+    int start_filter = 0;        // counted from 1; 0 when there is no filter
+    ByteText initial_file;       // at most 259 bytes
+    ByteText initial_directory;  // empty: the system's choice
+    ByteText default_extension;  // empty: none
+    bool hide_read_only = true;
+    bool file_must_exist = false;
+    bool path_must_exist = false;
+    bool prompt_to_overwrite = false;
+    bool prompt_to_create = false;
+    bool keep_current_directory = false;
+};
+
+// The style word of the system's message box.
+inline constexpr std::uint32_t kMessageOk = 0;
+inline constexpr std::uint32_t kMessageYesNo = 4;
+inline constexpr std::uint32_t kMessageIconError = 0x10;
+inline constexpr std::uint32_t kMessageSystemModal = 0x1000;
+inline constexpr std::uint32_t kMessageTaskModal = 0x2000;
+
+// The button that closed a message box; `none` when it could not be shown.
+enum class MessageButton { none, ok, cancel, abort, retry, ignore, yes, no };
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Builds the window and all controls of the description, hidden, and
+    // keeps `events` for delivering what the user does. False when the
+    // window cannot be created.
+    virtual bool create_window(EventSink& events) = 0;
+    // Shows every visible control, without activating any.
+    virtual void show_controls() = 0;
+    // Shows the window centred, activates it, and gives the focus to the
+    // first control of the focus order.
+    virtual void show_window() = 0;
+    // Delivers events until the window is gone.
+    virtual void run_event_loop() = 0;
+
+    // The content of an edit box, byte for byte as last set or as edited.
+    virtual ByteText box_text(ControlId box) = 0;
+    // Replaces an edit box's content with exactly these bytes.
+    virtual void set_box_text(ControlId box, std::string_view text) = 0;
+
+    // Runs the file dialog; the full path of the chosen file on OK, nothing
+    // on Cancel or failure.
+    virtual std::optional<ByteText> run_file_dialog(const FileDialogRequest& request) = 0;
+    // A modal message box with no owner window; the style is the system's.
+    virtual MessageButton message_box(std::string_view text, std::string_view caption,
+                                      std::uint32_t style) = 0;
+
+    // The wait cursor: begin remembers the cursor it replaces (unless one is
+    // remembered already); end brings it back and nudges the pointer so that
+    // the cursor under it is set anew.
+    virtual void begin_wait_cursor() = 0;
+    virtual void end_wait_cursor() = 0;
+
+    // Whole-file access. Backends keep these; the test platform injects
+    // failures here.
+    virtual ReadResult read_file(std::string_view path) { return read_whole_file(path); }
+    virtual WriteResult write_file(std::string_view path, std::string_view bytes) {
+        return write_whole_file(path, bytes);
+    }
+};
+
+}  // namespace bigsub

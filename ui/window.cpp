@@ -1,0 +1,33 @@
+#include "ui/window.h"
+
+#include <cassert>
+
+namespace bigsub {
+namespace {
+
+[[maybe_unused]] bool is_edit_box(ControlId id) {
+    return id == ControlId::edit_box1 || id == ControlId::edit_box2;
+}
+
+}  // namespace
+
+ByteText Window::get_box_content(ControlId box) {
+    assert(is_edit_box(box) && "only the edit boxes have content");
+    return bytes_to_text(platform_.box_text(box));
+}
+
+void Window::set_box_content(ControlId box, std::string_view text) {
+    assert(is_edit_box(box) && "only the edit boxes have content");
+    bool& flag = box == ControlId::edit_box1 ? setting_edit_box1_ : setting_edit_box2_;
+    flag = true;
+    platform_.set_box_text(box, as_text(text));
+    flag = false;
+    events_.raise(box, Event::content_changed);
+}
+
+bool Window::is_being_set(ControlId box) const noexcept {
+    return (box == ControlId::edit_box1 && setting_edit_box1_) ||
+           (box == ControlId::edit_box2 && setting_edit_box2_);
+}
+
+}  // namespace bigsub
