@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,8 +42,10 @@ class Flow : public ::testing::Test {
 protected:
     void SetUp() override {
         before_ = fs::current_path();
+        // A folder of its own for each test, whatever runs beside it.
+        std::random_device random;
         dir_ = fs::temp_directory_path() /
-               ("bigsub-flow-" + std::to_string(::getpid()) + "-" +
+               ("bigsub-flow-" + std::to_string(random()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
