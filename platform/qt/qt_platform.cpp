@@ -1,0 +1,422 @@
+// Implements, for Qt 6 Widgets:
+//  - the fixed 380x268 window, centred, with only the close button, and the
+//    six controls at their places with their texts, colours and alignment
+//  - the keyboard rules (Tab, Shift+Tab, Esc, Enter) and the size box's
+//    typing filter, ahead of the focused control
+//  - byte-exact edit boxes, the file-open dialog, message boxes with Chinese
+//    buttons, and the wait cursor
+
+#include "platform/qt/qt_platform.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextOption>
+#include <QWidget>
+#include <climits>
+#include <map>
+
+#include "platform/qt/gbk.h"
+#include "ui/input_rules.h"
+
+// Resources of a static library are registered by hand, outside any
+// namespace.
+static void register_resources() {
+    Q_INIT_RESOURCE(bigsub);
+}
+
+namespace bigsub::qt {
+namespace {
+
+// GBK button captions of the message boxes.
+const char* const kOk = "\xC8\xB7\xB6\xA8";          // 确定
+const char* const kCancel = "\xC8\xA1\xCF\xFB";      // 取消
+const char* const kAbort = "\xD6\xD0\xD6\xB9(&A)";   // 中止(&A)
+const char* const kRetry = "\xD6\xD8\xCA\xD4(&R)";   // 重试(&R)
+const char* const kIgnore = "\xBA\xF6\xC2\xD4(&I)";  // 忽略(&I)
+const char* const kYes = "\xCA\xC7(&Y)";             // 是(&Y)
+const char* const kNo = "\xB7\xF1(&N)";              // 否(&N)
+
+// How CR LF shows in a widget: as a line break. A lone CR or LF stays in
+// the bytes the box keeps but has no face of its own.
+QString shown_text(std::string_view bytes) {
+    std::string lines;
+    lines.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            lines.push_back('\n');
+            ++i;
+        } else if (bytes[i] != '\r' && bytes[i] != '\n') {
+            lines.push_back(bytes[i]);
+        }
+    }
+    return from_gbk(lines);
+}
+
+std::string typed_bytes(const QString& text) {
+    std::string bytes;
+    for (const char c : to_gbk(text)) {
+        if (c == '\n')
+            bytes += "\r\n";
+        else
+            bytes.push_back(c);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+struct QtPlatform::State : QObject {
+    EventSink* events = nullptr;
+    std::unique_ptr<QWidget> window;
+    std::map<ControlId, QWidget*> widgets;
+    QPlainTextEdit* edit_box1 = nullptr;
+    QLineEdit* edit_box2 = nullptr;
+    // The bytes last set into each edit box, good until the user edits it.
+    struct Shadow {
+        std::string bytes;
+        bool valid = false;
+    };
+    std::map<ControlId, Shadow> shadows;
+    bool setting = false;
+    bool cursor_remembered = false;
+
+    ControlId id_of(QObject* object) const {
+        for (const auto& [id, widget] : widgets) {
+            if (widget == object) return id;
+        }
+        return ControlId::window;
+    }
+
+    void changed(ControlId box) {
+        if (!setting) shadows[box].valid = false;
+        events->raise(box, Event::content_changed);
+    }
+
+    // The window's keys, looked at before the focused control sees them.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const ControlId focused = id_of(watched);
+        Key key = Key::other;
+        bool shift = (press->modifiers() & Qt::ShiftModifier) != 0;
+        switch (press->key()) {
+            case Qt::Key_Tab:
+                key = Key::tab;
+                break;
+            case Qt::Key_Backtab:
+                key = Key::tab;
+                shift = true;
+                break;
+            case Qt::Key_Escape:
+                key = Key::escape;
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                key = Key::enter;
+                break;
+            default:
+                break;
+        }
+        switch (main_window_key(key, shift, focused)) {
+            case KeyAction::focus_next:
+            case KeyAction::focus_previous:
+                widgets.at(next_focus(focused, shift))->setFocus(Qt::TabFocusReason);
+                return true;
+            case KeyAction::close_window:
+                window->close();
+                return true;
+            case KeyAction::swallow:
+                return true;
+            case KeyAction::pass:
+                break;
+        }
+        // The editing shortcuts are control keys, not typed characters,
+        // whatever text the platform attaches to them.
+        const bool editing_shortcut =
+            press->matches(QKeySequence::Paste) || press->matches(QKeySequence::Copy) ||
+            press->matches(QKeySequence::Cut) || press->matches(QKeySequence::Undo) ||
+            press->matches(QKeySequence::Redo) || press->matches(QKeySequence::SelectAll);
+        if (watched == edit_box2 && !editing_shortcut && !press->text().isEmpty()) {
+            const unsigned character = press->text().front().unicode();
+            if (!size_box_accepts(character)) return true;  // discarded, no event
+        }
+        return false;
+    }
+};
+
+QtPlatform::QtPlatform() : state_(std::make_unique<State>()) {
+    register_resources();
+}
+
+QtPlatform::~QtPlatform() = default;
+
+QWidget* QtPlatform::widget(ControlId id) const {
+    if (id == ControlId::window) return state_->window.get();
+    const auto found = state_->widgets.find(id);
+    return found == state_->widgets.end() ? nullptr : found->second;
+}
+
+bool QtPlatform::create_window(EventSink& events) {
+    if (QApplication::instance() == nullptr) return false;
+    State& s = *state_;
+    s.events = &events;
+    s.window = std::make_unique<QWidget>(
+        nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QWidget& window = *s.window;
+    window.setWindowTitle(from_gbk(kMainWindow.title));
+    window.setWindowIcon(QIcon(QStringLiteral(":/bigsub/bigsub.png")));
+    window.setFixedSize(kMainWindow.outer_width, kMainWindow.outer_height);
+    window.move(kMainWindow.stored_left, kMainWindow.stored_top);
+
+    for (const ControlSpec& spec : kControls) {
+        QWidget* made = nullptr;
+        switch (spec.kind) {
+            case ControlKind::push_button: {
+                auto* button = new QPushButton(from_gbk(spec.text), &window);
+                button->setAutoDefault(false);
+                QObject::connect(button, &QPushButton::clicked,
+                                 [&s, id = spec.id] { s.events->raise(id, Event::clicked); });
+                made = button;
+                break;
+            }
+            case ControlKind::multi_line_edit: {
+                auto* edit = new QPlainTextEdit(&window);
+                edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                QObject::connect(edit, &QPlainTextEdit::textChanged,
+                                 [&s, id = spec.id] { s.changed(id); });
+                edit->setPlainText(shown_text(spec.text));
+                s.edit_box1 = edit;
+                made = edit;
+                break;
+            }
+            case ControlKind::single_line_edit: {
+                auto* edit = new QLineEdit(&window);
+                edit->setMaxLength(INT_MAX);
+                edit->setAlignment(spec.align == Align::center ? Qt::AlignCenter : Qt::AlignLeft);
+                QObject::connect(edit, &QLineEdit::textChanged,
+                                 [&s, id = spec.id] { s.changed(id); });
+                edit->setText(from_gbk(spec.text));
+                s.edit_box2 = edit;
+                made = edit;
+                break;
+            }
+            case ControlKind::label: {
+                auto* label = new QLabel(shown_text(spec.text), &window);
+                label->setWordWrap(spec.word_wrap);
+                label->setAlignment(Qt::AlignLeft |
+                                    (spec.vertically_centred ? Qt::AlignVCenter : Qt::AlignTop));
+                QPalette palette = label->palette();
+                palette.setColor(
+                    QPalette::WindowText,
+                    QColor(spec.text_colour.red, spec.text_colour.green, spec.text_colour.blue));
+                label->setPalette(palette);
+                label->setFocusPolicy(Qt::NoFocus);
+                made = label;
+                break;
+            }
+            case ControlKind::file_dialog:
+            case ControlKind::window:
+                continue;  // the dialog component has no face
+        }
+        made->setGeometry(spec.place.left, spec.place.top, spec.place.width, spec.place.height);
+        if (spec.sunken_border || spec.kind == ControlKind::multi_line_edit) {
+            // Black on white, and no selection shown while unfocused.
+            QPalette palette = made->palette();
+            palette.setColor(QPalette::Base, Qt::white);
+            palette.setColor(QPalette::Text, Qt::black);
+            palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+            palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+            made->setPalette(palette);
+        }
+        if (spec.takes_focus) made->installEventFilter(&s);
+        made->hide();
+        s.widgets[spec.id] = made;
+    }
+    QWidget::setTabOrder(s.widgets.at(kFocusOrder[0]), s.widgets.at(kFocusOrder[1]));
+    QWidget::setTabOrder(s.widgets.at(kFocusOrder[1]), s.widgets.at(kFocusOrder[2]));
+    return true;
+}
+
+void QtPlatform::show_controls() {
+    for (const auto& [id, widget] : state_->widgets) widget->show();
+}
+
+void QtPlatform::show_window() {
+    QWidget& window = *state_->window;
+    window.show();
+    // The outer size includes the frame, which is known only once shown.
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    const int frame_width = frame.width() - inner.width();
+    const int frame_height = frame.height() - inner.height();
+    if (frame_width > 0 || frame_height > 0) {
+        window.setFixedSize(kMainWindow.outer_width - frame_width,
+                            kMainWindow.outer_height - frame_height);
+    }
+    if (const QScreen* screen = window.screen()) {
+        const QRect area = screen->geometry();
+        window.move(area.left() + (area.width() - kMainWindow.outer_width) / 2,
+                    area.top() + (area.height() - kMainWindow.outer_height) / 2);
+    }
+    window.activateWindow();
+    window.raise();
+    state_->widgets.at(kFocusOrder.front())->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void QtPlatform::run_event_loop() {
+    if (state_->window->isVisible()) QApplication::exec();
+}
+
+ByteText QtPlatform::box_text(ControlId box) {
+    State& s = *state_;
+    const State::Shadow& shadow = s.shadows[box];
+    if (shadow.valid) return shadow.bytes;
+    if (box == ControlId::edit_box1) return typed_bytes(s.edit_box1->toPlainText());
+    return to_gbk(s.edit_box2->text());
+}
+
+void QtPlatform::set_box_text(ControlId box, std::string_view text) {
+    State& s = *state_;
+    s.setting = true;
+    s.shadows[box] = {std::string(text), true};
+    if (box == ControlId::edit_box1) {
+        s.edit_box1->setPlainText(shown_text(text));
+    } else {
+        s.edit_box2->setText(shown_text(text));
+    }
+    s.setting = false;
+}
+
+std::optional<ByteText> QtPlatform::run_file_dialog(const FileDialogRequest& request) {
+    QFileDialog dialog(state_->window.get(), from_gbk(request.title));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(!request.save && request.file_must_exist ? QFileDialog::ExistingFile
+                                                                : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.prompt_to_overwrite);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    QStringList filters;
+    for (const FileFilter& filter : request.filters) {
+        QString patterns = from_gbk(filter.pattern);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << from_gbk(filter.description) + QStringLiteral(" (") + patterns +
+                       QStringLiteral(")");
+    }
+    dialog.setNameFilters(filters);
+    if (request.start_filter > 0 && request.start_filter <= filters.size()) {
+        dialog.selectNameFilter(filters[request.start_filter - 1]);
+    }
+    if (!request.initial_directory.empty()) {
+        dialog.setDirectory(
+            QFile::decodeName(QByteArray::fromStdString(request.initial_directory)));
+    }
+    if (!request.default_extension.empty())
+        dialog.setDefaultSuffix(from_gbk(request.default_extension));
+    // File names are the file system's own bytes, not GBK.
+    if (!request.initial_file.empty()) {
+        dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.initial_file)));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+}
+
+MessageButton QtPlatform::message_box(std::string_view text, std::string_view caption,
+                                      std::uint32_t style) {
+    // No owner window, but modal to the whole program, as the style asks.
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(from_gbk(caption));
+    box.setText(shown_text(text));
+    switch (style & 0xF0) {
+        case 0x10:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case 0x20:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case 0x30:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case 0x40:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
+    }
+    struct Choice {
+        QMessageBox::StandardButton button;
+        const char* caption;
+        MessageButton answer;
+    };
+    static const std::map<std::uint32_t, std::vector<Choice>> kButtons = {
+        {0, {{QMessageBox::Ok, kOk, MessageButton::ok}}},
+        {1,
+         {{QMessageBox::Ok, kOk, MessageButton::ok},
+          {QMessageBox::Cancel, kCancel, MessageButton::cancel}}},
+        {2,
+         {{QMessageBox::Abort, kAbort, MessageButton::abort},
+          {QMessageBox::Retry, kRetry, MessageButton::retry},
+          {QMessageBox::Ignore, kIgnore, MessageButton::ignore}}},
+        {3,
+         {{QMessageBox::Yes, kYes, MessageButton::yes},
+          {QMessageBox::No, kNo, MessageButton::no},
+          {QMessageBox::Cancel, kCancel, MessageButton::cancel}}},
+        {4,
+         {{QMessageBox::Yes, kYes, MessageButton::yes}, {QMessageBox::No, kNo, MessageButton::no}}},
+        {5,
+         {{QMessageBox::Retry, kRetry, MessageButton::retry},
+          {QMessageBox::Cancel, kCancel, MessageButton::cancel}}},
+    };
+    const auto found = kButtons.find(style & 0x0F);
+    if (found == kButtons.end()) return MessageButton::none;
+    std::map<QAbstractButton*, MessageButton> answers;
+    QMessageBox::StandardButtons buttons;
+    for (const Choice& choice : found->second) buttons |= choice.button;
+    box.setStandardButtons(buttons);
+    for (const Choice& choice : found->second) {
+        QAbstractButton* button = box.button(choice.button);
+        button->setText(from_gbk(choice.caption));
+        answers[button] = choice.answer;
+    }
+    // The first button is the default unless the style names another.
+    const std::size_t default_index = (style >> 8) & 0x0F;
+    if (default_index < found->second.size())
+        box.setDefaultButton(found->second[default_index].button);
+    box.exec();
+    const auto answer = answers.find(box.clickedButton());
+    return answer == answers.end() ? MessageButton::none : answer->second;
+}
+
+void QtPlatform::begin_wait_cursor() {
+    if (state_->cursor_remembered) {
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    state_->cursor_remembered = true;
+}
+
+void QtPlatform::end_wait_cursor() {
+    if (state_->cursor_remembered) {
+        QApplication::restoreOverrideCursor();
+        state_->cursor_remembered = false;
+    }
+    // Setting the pointer where it is makes the cursor under it be set anew.
+    QCursor::setPos(QCursor::pos());
+}
+
+}  // namespace bigsub::qt

@@ -1,0 +1,324 @@
+// The Linux window driven in-process with real widgets on the offscreen
+// platform: real keys, real clipboard, the real file dialog and message
+// boxes, answered by the test as a person would answer them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "core/convert.h"
+#include "core/style_tags.h"
+#include "platform/qt/gbk.h"
+#include "platform/qt/qt_platform.h"
+#include "ui/flow.h"
+#include "ui/messages.h"
+
+namespace bigsub::qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Calls {
+    int reset = 0;
+    std::vector<std::string> rebuilds;
+    int exit_routine = 0;
+} calls;
+
+Operations counting_operations() {
+    return {
+        [] {
+            ++calls.reset;
+            reset_style_tags();
+        },
+        [](std::string_view text) {
+            calls.rebuilds.emplace_back(text);
+            return rebuild_style_tags(text);
+        },
+        bigsub::open_convert_save,
+        [] {
+            ++calls.exit_routine;
+            release_style_tags();
+        },
+    };
+}
+
+// What a person does with a modal window when it appears.
+struct ModalAnswer {
+    std::optional<std::string> file;  // a file dialog: type this name, or Cancel
+    QMessageBox::StandardButton button = QMessageBox::NoButton;  // a message box
+};
+
+struct SeenBox {
+    std::string title;
+    std::string text;
+    std::vector<std::string> buttons;
+};
+
+class QtWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls = {};
+        before_ = fs::current_path();
+        std::random_device random;
+        dir_ = fs::temp_directory_path() / ("bigsub-qt-" + std::to_string(random()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(before_);
+        fs::remove_all(dir_);
+    }
+
+    QWidget* widget(ControlId id) { return platform_.widget(id); }
+    QLineEdit* size_box() { return static_cast<QLineEdit*>(widget(ControlId::edit_box2)); }
+    QPlainTextEdit* content_box() {
+        return static_cast<QPlainTextEdit*>(widget(ControlId::edit_box1));
+    }
+
+    // Runs the program; `script` plays once the window is up, and the
+    // window is closed after it unless the script closed it.
+    int run(std::function<void()> script) {
+        QTimer::singleShot(0, [this, script] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(widget(ControlId::window)));
+            script();
+            if (widget(ControlId::window)->isVisible()) widget(ControlId::window)->close();
+        });
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [this] { answer_modal(); });
+        answerer.start(20);
+        return Application(platform_, counting_operations()).run(dir_ / "bigsub");
+    }
+
+    void answer_modal() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible() || answers_.empty()) return;
+        const ModalAnswer answer = answers_.front();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            answers_.pop_front();
+            dialogs_seen_.push_back(dialog->selectedFiles().value(0).toStdString());
+            if (!answer.file) {
+                dialog->reject();
+                return;
+            }
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            // Filled in whole: typing would open the name completer's popup,
+            // which then takes the Return.
+            name->setText(QString::fromStdString(*answer.file));
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            answers_.pop_front();
+            SeenBox seen{to_gbk(box->windowTitle()), to_gbk(box->text()), {}};
+            for (QAbstractButton* button : box->buttons())
+                seen.buttons.push_back(to_gbk(button->text()));
+            boxes_.push_back(seen);
+            QAbstractButton* button = box->button(answer.button);
+            if (button == nullptr) {
+                ADD_FAILURE() << "unexpected box: " << box->text().toStdString();
+                box->done(0);  // rather than leave the run waiting on it
+                return;
+            }
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    QtPlatform platform_;
+    std::deque<ModalAnswer> answers_;
+    std::vector<SeenBox> boxes_;
+    std::vector<std::string> dialogs_seen_;
+    fs::path dir_;
+    fs::path before_;
+};
+
+TEST_F(QtWindow, ControlsStandWhereTheModelPutsThem) {
+    EXPECT_EQ(run([this] {
+                  QWidget* window = widget(ControlId::window);
+                  EXPECT_EQ(window->frameGeometry().size(), QSize(380, 268));
+                  const QRect screen = window->screen()->geometry();
+                  EXPECT_EQ(window->frameGeometry().topLeft(),
+                            QPoint((screen.width() - 380) / 2, (screen.height() - 268) / 2));
+                  EXPECT_EQ(window->windowTitle(), QString());
+                  EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+                  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+                  for (const ControlSpec& spec : kControls) {
+                      QWidget* control = widget(spec.id);
+                      if (!spec.visible) continue;
+                      ASSERT_NE(control, nullptr);
+                      EXPECT_TRUE(control->isVisible());
+                      EXPECT_EQ(control->geometry(), QRect(spec.place.left, spec.place.top,
+                                                           spec.place.width, spec.place.height));
+                  }
+                  EXPECT_EQ(to_gbk(static_cast<QPushButton*>(widget(ControlId::button1))->text()),
+                            control_spec(ControlId::button1).text);
+                  EXPECT_EQ(to_gbk(static_cast<QLabel*>(widget(ControlId::label1))->text()),
+                            control_spec(ControlId::label1).text);
+                  auto* notice = static_cast<QLabel*>(widget(ControlId::label2));
+                  EXPECT_TRUE(notice->wordWrap());
+                  EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor(192, 96, 0));
+                  EXPECT_EQ(size_box()->text(), QStringLiteral("30"));
+                  EXPECT_EQ(size_box()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+                  EXPECT_EQ(QApplication::focusWidget(), widget(ControlId::button1));
+                  EXPECT_FALSE(window->windowIcon().isNull());
+              }),
+              kExitNormal);
+    EXPECT_EQ(calls.reset, 1);
+    EXPECT_TRUE(calls.rebuilds.empty());
+    EXPECT_EQ(calls.exit_routine, 1);
+}
+
+TEST_F(QtWindow, TabAndShiftTabWalkTheFocusOrder) {
+    run([this] {
+        std::vector<QWidget*> seen;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen.push_back(QApplication::focusWidget());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        seen.push_back(QApplication::focusWidget());
+        EXPECT_EQ(seen, (std::vector<QWidget*>{
+                            widget(ControlId::edit_box1), widget(ControlId::edit_box2),
+                            widget(ControlId::button1), widget(ControlId::edit_box2)}));
+        EXPECT_EQ(content_box()->toPlainText(), QString());  // Tab typed nothing
+    });
+}
+
+TEST_F(QtWindow, SizeBoxFiltersTypingButNotPasting) {
+    run([this] {
+        size_box()->setFocus();
+        size_box()->end(false);
+        QTest::keyClick(size_box(), Qt::Key_A);
+        EXPECT_EQ(size_box()->text(), QStringLiteral("30"));
+        EXPECT_TRUE(calls.rebuilds.empty());
+        QTest::keyClicks(size_box(), QStringLiteral("5-"));
+        QTest::keyClick(size_box(), Qt::Key_Backspace);
+        EXPECT_EQ(std::string(style_tag()), std::string(kStyleTagStem) + "305}");
+        QApplication::clipboard()->setText(QStringLiteral("abc"));
+        QTest::keyClick(size_box(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(size_box()->text(), QStringLiteral("305abc"));
+    });
+    EXPECT_EQ(calls.rebuilds, (std::vector<std::string>{"305", "305-", "305", "305abc"}));
+}
+
+TEST_F(QtWindow, EscapeClosesFromEveryControl) {
+    for (const ControlId id : kFocusOrder) {
+        calls = {};
+        QtPlatform platform;
+        QTimer::singleShot(0, [&platform, id] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(platform.widget(ControlId::window)));
+            platform.widget(id)->setFocus();
+            QTest::keyClick(platform.widget(id), Qt::Key_Escape);
+        });
+        EXPECT_EQ(Application(platform, counting_operations()).run(dir_ / "bigsub"), kExitNormal);
+        EXPECT_FALSE(platform.widget(ControlId::window)->isVisible());
+        EXPECT_EQ(calls.exit_routine, 1);
+    }
+}
+
+TEST_F(QtWindow, EnterMakesALineOnlyInTheContentBox) {
+    run([this] {
+        QTest::keyClick(widget(ControlId::button1), Qt::Key_Return);  // clicks nothing
+        EXPECT_TRUE(boxes_.empty() && dialogs_seen_.empty());
+        content_box()->setFocus();
+        QTest::keyClicks(content_box(), QStringLiteral("a"));
+        QTest::keyClick(content_box(), Qt::Key_Return);
+        QTest::keyClicks(content_box(), QStringLiteral("b"));
+        EXPECT_EQ(platform_.box_text(ControlId::edit_box1), "a\r\nb");
+        size_box()->setFocus();
+        QTest::keyClick(size_box(), Qt::Key_Return);
+        EXPECT_EQ(size_box()->text(), QStringLiteral("30"));
+    });
+}
+
+TEST_F(QtWindow, ContentBoxGivesBackTheBytesItWasGiven) {
+    run([this] {
+        // Lone CR and LF, a byte GBK cannot map before CR LF, a long text.
+        const std::string awkward = "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
+        platform_.set_box_text(ControlId::edit_box1, awkward);
+        EXPECT_EQ(platform_.box_text(ControlId::edit_box1), awkward);
+        // Once the person edits the box, its content is what it shows.
+        platform_.set_box_text(ControlId::edit_box1, "x\r\n\xC4\xE3");
+        content_box()->setFocus();
+        content_box()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(content_box(), QStringLiteral("y"));
+        EXPECT_EQ(platform_.box_text(ControlId::edit_box1), "x\r\n\xC4\xE3y");
+    });
+}
+
+TEST_F(QtWindow, ConvertsAFileThroughTheRealDialogAndBoxes) {
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n";
+    const std::string path = file("a.srt", srt);
+    answers_ = {{path, {}}, {{}, QMessageBox::Yes}, {{}, QMessageBox::Ok}};
+    run([this] {
+        size_box()->setFocus();
+        QTest::keyClick(size_box(), Qt::Key_5);  // 305: the tags of the click
+        QTest::mouseClick(widget(ControlId::button1), Qt::LeftButton);
+    });
+    EXPECT_EQ(slurp(path), convert_subtitles(srt, std::string(kStyleTagStem) + "305}",
+                                             std::string(kPromoTagStem) + "307}")
+                               .output);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].title, kConfirmCaption);
+    // The box shows CR LF as a line break.
+    EXPECT_EQ(boxes_[0].text + "",
+              std::string(kConfirmBefore) + "1" +
+                  " \xB4\xA6 \xB2\xA2\xC7\xD2\xD2\xD1\xBC\xD3\xB4\xF3\n\n"
+                  "\xCA\xC7\xB7\xF1\xBD\xF8\xD0\xD0\xCE\xC4\xBC\xFE\xD0\xB4\xC8\xEB?");
+    EXPECT_EQ(boxes_[0].buttons.size(), 2u);
+    EXPECT_NE(std::find(boxes_[0].buttons.begin(), boxes_[0].buttons.end(), "\xCA\xC7(&Y)"),
+              boxes_[0].buttons.end());  // 是(&Y)
+    EXPECT_EQ(boxes_[1].title, kDefaultCaption);
+    EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
+    EXPECT_EQ(boxes_[1].buttons, std::vector<std::string>{"\xC8\xB7\xB6\xA8"});  // 确定
+    EXPECT_EQ(platform_.box_text(ControlId::edit_box1), srt);
+}
+
+TEST_F(QtWindow, CancelledDialogOpensOnTheFileChosenLast) {
+    const std::string path = file("a.srt", "x");
+    answers_ = {{path, {}}, {{}, QMessageBox::No}, {std::nullopt, {}}, {{}, QMessageBox::No}};
+    run([this] {
+        QTest::mouseClick(widget(ControlId::button1), Qt::LeftButton);
+        QTest::mouseClick(widget(ControlId::button1), Qt::LeftButton);
+    });
+    ASSERT_EQ(dialogs_seen_.size(), 2u);
+    EXPECT_EQ(dialogs_seen_[1], path);
+    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(slurp(path), "x");
+}
+
+}  // namespace
+}  // namespace bigsub::qt
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
