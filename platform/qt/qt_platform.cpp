@@ -336,6 +336,7 @@ std::optional<ByteText> QtPlatform::run_file_dialog(const FileDialogRequest& req
 
 MessageButton QtPlatform::message_box(std::string_view text, std::string_view caption,
                                       std::uint32_t style) {
+    if (QApplication::instance() == nullptr) return MessageButton::none;
     // No owner window, but modal to the whole program, as the style asks.
     QMessageBox box;
     box.setWindowModality(Qt::ApplicationModal);
