@@ -74,7 +74,8 @@ TEST_F(App, StartsWithTheDefaultsAndNoRebuild) {
     EXPECT_EQ(calls.reset, 1);
     EXPECT_EQ(calls.exit_routine, 1);
     EXPECT_EQ(style_tag(), "");  // released
-    EXPECT_EQ(fs::current_path(), fs::temp_directory_path());
+    // The program's own folder, however the system spells the temp folder.
+    EXPECT_EQ(fs::current_path(), (fs::temp_directory_path() / "bigsub").parent_path());
     EXPECT_EQ(
         platform_.created(),
         (std::vector<ControlId>{ControlId::button1, ControlId::common_dialog1, ControlId::edit_box1,

@@ -74,7 +74,7 @@ protected:
     std::set<std::string> entries() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename());
+            names.insert(entry.path().filename().string());
         return names;
     }
 
