@@ -1,0 +1,470 @@
+// The Windows backend. It implements:
+//  - the main window and its controls, built from ui/window_model.h;
+//  - the keyboard rules of ui/input_rules.h, applied in the message loop
+//    before a key reaches the focused control, and the size box's filter;
+//  - content-changed and clicked events passed to the EventSink;
+//  - byte-exact edit boxes (a shadow copy of the bytes last set);
+//  - the file dialog, the message box and the wait cursor.
+// Every call is the ANSI one: texts are bytes in the system's code page.
+
+#include "platform/win32/win32_platform.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <array>
+#include <string>
+
+#include "ui/input_rules.h"
+#include "ui/window_model.h"
+
+namespace bigsub {
+namespace {
+
+constexpr char kWindowClass[] = "BigSubMainWindow";
+constexpr int kFirstControlId = 100;
+// More than any subtitle file; the platforms' own default stops at 32 KiB.
+constexpr WPARAM kEditLimit = 0x7FFFFFFE;
+
+int child_id(ControlId id) { return kFirstControlId + static_cast<int>(id); }
+
+struct BoxShadow {
+    std::string bytes;   // what set_box_text put there last
+    bool fresh = false;  // false once the user has edited the box
+};
+
+}  // namespace
+
+struct Win32Platform::State {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HWND window = nullptr;
+    std::array<HWND, 7> controls{};  // by ControlId
+    EventSink* events = nullptr;
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    WNDPROC edit_proc = nullptr;  // 编辑框2's own procedure, under the filter
+    BoxShadow shadow1, shadow2;
+    bool setting = false;  // our own SetWindowTextA is under way
+    HCURSOR remembered_cursor = nullptr;
+    bool cursor_remembered = false;
+
+    HWND& control(ControlId id) { return controls[static_cast<std::size_t>(id)]; }
+    BoxShadow& shadow(ControlId box) {
+        return box == ControlId::edit_box1 ? shadow1 : shadow2;
+    }
+
+    ControlId id_of(HWND hwnd) const {
+        if (hwnd == nullptr) return ControlId::window;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i] == hwnd && i != 0) return static_cast<ControlId>(i);
+        }
+        return ControlId::window;
+    }
+
+    void raise(ControlId source, Event event) {
+        if (events != nullptr) events->raise(source, event);
+    }
+
+    LRESULT window_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    bool preprocess_key(const MSG& msg);
+    void dispatch(MSG& msg);
+};
+
+namespace {
+
+LRESULT CALLBACK main_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* state = reinterpret_cast<Win32Platform::State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (state == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
+    return state->window_message(hwnd, message, wparam, lparam);
+}
+
+// 编辑框2: typed characters pass the filter; pasted text does not come here.
+LRESULT CALLBACK size_box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* state = reinterpret_cast<Win32Platform::State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (message == WM_CHAR && !size_box_accepts(static_cast<unsigned>(wparam))) return 0;
+    return CallWindowProcA(state->edit_proc, hwnd, message, wparam, lparam);
+}
+
+DWORD control_style(const ControlSpec& spec) {
+    DWORD style = WS_CHILD | (spec.takes_focus ? WS_TABSTOP : 0);
+    switch (spec.kind) {
+        case ControlKind::push_button:
+            style |= BS_PUSHBUTTON | BS_CENTER;
+            if (spec.vertically_centred) style |= BS_VCENTER;
+            if (spec.word_wrap) style |= BS_MULTILINE;
+            break;
+        case ControlKind::multi_line_edit:
+            style |= ES_MULTILINE | ES_LEFT;
+            if (spec.vertical_scroll_bar) style |= WS_VSCROLL;
+            if (spec.auto_vertical_scroll) style |= ES_AUTOVSCROLL;
+            if (spec.auto_horizontal_scroll) style |= ES_AUTOHSCROLL;
+            if (spec.enter_makes_new_line) style |= ES_WANTRETURN;
+            if (!spec.hide_selection) style |= ES_NOHIDESEL;
+            break;
+        case ControlKind::single_line_edit:
+            style |= spec.align == Align::center ? ES_CENTER : ES_LEFT;
+            if (spec.auto_horizontal_scroll) style |= ES_AUTOHSCROLL;
+            if (!spec.hide_selection) style |= ES_NOHIDESEL;
+            break;
+        case ControlKind::label:
+            // Labels show their bytes as they are: "&" underlines nothing.
+            style |= SS_NOPREFIX;
+            style |= spec.word_wrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
+            if (spec.vertically_centred) style |= SS_CENTERIMAGE;
+            break;
+        case ControlKind::window:
+        case ControlKind::file_dialog:
+            break;
+    }
+    return style;
+}
+
+const char* control_class(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::push_button:
+            return "BUTTON";
+        case ControlKind::multi_line_edit:
+        case ControlKind::single_line_edit:
+            return "EDIT";
+        case ControlKind::label:
+            return "STATIC";
+        case ControlKind::window:
+        case ControlKind::file_dialog:
+            break;
+    }
+    return nullptr;
+}
+
+std::string up_to_zero(std::string_view text) {
+    return std::string(text.substr(0, text.find('\0')));
+}
+
+Key key_of(WPARAM virtual_key) {
+    switch (virtual_key) {
+        case VK_TAB:
+            return Key::tab;
+        case VK_ESCAPE:
+            return Key::escape;
+        case VK_RETURN:
+            return Key::enter;
+        default:
+            return Key::other;
+    }
+}
+
+}  // namespace
+
+LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wparam,
+                                             LPARAM lparam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const auto source = reinterpret_cast<HWND>(lparam);
+            const ControlId id = id_of(source);
+            const WORD code = HIWORD(wparam);
+            if ((id == ControlId::edit_box1 || id == ControlId::edit_box2) && code == EN_CHANGE) {
+                // A change that is not our own is the user's: from now on
+                // the control holds the content.
+                if (!setting) shadow(id).fresh = false;
+                raise(id, Event::content_changed);
+                return 0;
+            }
+            if (id == ControlId::button1 && code == BN_CLICKED) {
+                raise(id, Event::clicked);
+                return 0;
+            }
+            break;
+        }
+        case WM_CTLCOLORSTATIC: {
+            const ControlSpec* spec = nullptr;
+            const ControlId id = id_of(reinterpret_cast<HWND>(lparam));
+            if (id != ControlId::window) spec = &control_spec(id);
+            if (spec == nullptr || spec->kind != ControlKind::label) break;
+            const auto hdc = reinterpret_cast<HDC>(wparam);
+            SetTextColor(hdc, RGB(spec->text_colour.red, spec->text_colour.green,
+                                  spec->text_colour.blue));
+            SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_DESTROY:
+            window = nullptr;
+            controls.fill(nullptr);
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// The window's keys, before the control with the focus sees them. True when
+// the key was handled here and must go no further.
+bool Win32Platform::State::preprocess_key(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || window == nullptr) return false;
+    if (msg.hwnd != window && GetParent(msg.hwnd) != window) return false;
+    const Key key = key_of(msg.wParam);
+    if (key == Key::other) return false;
+    const ControlId focused = id_of(GetFocus());
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    switch (main_window_key(key, shift, focused)) {
+        case KeyAction::pass:
+            return false;
+        case KeyAction::focus_next:
+        case KeyAction::focus_previous: {
+            const bool backwards = main_window_key(key, shift, focused) == KeyAction::focus_previous;
+            SetFocus(control(next_focus(focused, backwards)));
+            return true;
+        }
+        case KeyAction::close_window:
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            return true;
+        case KeyAction::swallow:
+            return true;
+    }
+    return false;
+}
+
+void Win32Platform::State::dispatch(MSG& msg) {
+    if (preprocess_key(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+Win32Platform::Win32Platform() : state_(std::make_unique<State>()) {}
+
+Win32Platform::~Win32Platform() {
+    if (state_->window != nullptr) DestroyWindow(state_->window);
+}
+
+bool Win32Platform::create_window(EventSink& events) {
+    State& s = *state_;
+    s.events = &events;
+
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = main_window_proc;
+    window_class.hInstance = s.instance;
+    const std::string icon(kMainWindow.icon_resource);
+    window_class.hIcon = static_cast<HICON>(
+        LoadImageA(s.instance, icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                   GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    window_class.hIconSm = static_cast<HICON>(
+        LoadImageA(s.instance, icon.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = kWindowClass;
+    if (RegisterClassExA(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return false;
+    }
+
+    DWORD style = WS_CAPTION;
+    if (kMainWindow.system_menu) style |= WS_SYSMENU;
+    if (kMainWindow.minimize_button) style |= WS_MINIMIZEBOX;
+    if (kMainWindow.maximize_button) style |= WS_MAXIMIZEBOX;
+    if (kMainWindow.resizable) style |= WS_THICKFRAME;
+    DWORD ex_style = kMainWindow.own_taskbar_button ? WS_EX_APPWINDOW : 0;
+    if (kMainWindow.always_on_top) ex_style |= WS_EX_TOPMOST;
+    const std::string title(kMainWindow.title);
+    s.window = CreateWindowExA(ex_style, kWindowClass, title.c_str(), style,
+                               kMainWindow.stored_left, kMainWindow.stored_top,
+                               kMainWindow.outer_width, kMainWindow.outer_height, nullptr,
+                               nullptr, s.instance, &s);
+    if (s.window == nullptr) return false;
+    s.control(ControlId::window) = s.window;
+
+    // The outer size is fixed, whatever the frame of this system measures.
+    RECT outer{};
+    GetWindowRect(s.window, &outer);
+    if (outer.right - outer.left != kMainWindow.outer_width ||
+        outer.bottom - outer.top != kMainWindow.outer_height) {
+        SetWindowPos(s.window, nullptr, 0, 0, kMainWindow.outer_width, kMainWindow.outer_height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    s.setting = true;  // the initial texts are no edit of the user's
+    for (const ControlSpec& spec : kControls) {
+        const char* class_name = control_class(spec.kind);
+        if (class_name == nullptr) continue;  // 通用对话框1 has no face
+        const bool edit = spec.kind == ControlKind::multi_line_edit ||
+                          spec.kind == ControlKind::single_line_edit;
+        const DWORD control_ex_style = spec.sunken_border ? WS_EX_CLIENTEDGE : 0;
+        HWND hwnd = CreateWindowExA(
+            control_ex_style, class_name, "", control_style(spec), spec.place.left,
+            spec.place.top, spec.place.width, spec.place.height, s.window,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(child_id(spec.id))), s.instance,
+            nullptr);
+        if (hwnd == nullptr) {
+            s.setting = false;
+            DestroyWindow(s.window);
+            return false;
+        }
+        s.control(spec.id) = hwnd;
+        SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(s.font), FALSE);
+        if (edit) SendMessageA(hwnd, EM_SETLIMITTEXT, kEditLimit, 0);
+        const std::string text = up_to_zero(spec.text);
+        SetWindowTextA(hwnd, text.c_str());
+        if (edit) s.shadow(spec.id) = {text, true};
+        if (spec.digits_and_minus_only) {
+            SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+            s.edit_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(size_box_proc)));
+        }
+    }
+    s.setting = false;
+    return true;
+}
+
+void Win32Platform::show_controls() {
+    for (const ControlSpec& spec : kControls) {
+        HWND hwnd = state_->control(spec.id);
+        if (hwnd != nullptr && spec.visible) ShowWindow(hwnd, SW_SHOWNA);
+    }
+}
+
+void Win32Platform::show_window() {
+    HWND window = state_->window;
+    if (window == nullptr) return;
+    // Centred on the screen; the stored place is never used.
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - kMainWindow.outer_width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - kMainWindow.outer_height) / 2;
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    UpdateWindow(window);
+    SetFocus(state_->control(kFocusOrder.front()));
+}
+
+void Win32Platform::run_event_loop() {
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) state_->dispatch(msg);
+}
+
+void Win32Platform::handle_pending_messages() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // For the event loop to see.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        state_->dispatch(msg);
+    }
+}
+
+ByteText Win32Platform::box_text(ControlId box) {
+    if (box != ControlId::edit_box1 && box != ControlId::edit_box2) return {};
+    const BoxShadow& shadow = state_->shadow(box);
+    if (shadow.fresh) return shadow.bytes;
+    HWND hwnd = state_->control(box);
+    if (hwnd == nullptr) return shadow.bytes;
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
+    const int got = GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+void Win32Platform::set_box_text(ControlId box, std::string_view text) {
+    if (box != ControlId::edit_box1 && box != ControlId::edit_box2) return;
+    // The control may not keep every byte (a lone CR or LF, a byte the code
+    // page cannot map); the shadow does, until the user edits the box.
+    const std::string bytes = up_to_zero(text);
+    state_->shadow(box) = {bytes, true};
+    HWND hwnd = state_->control(box);
+    if (hwnd == nullptr) return;
+    state_->setting = true;
+    SetWindowTextA(hwnd, bytes.c_str());
+    state_->setting = false;
+}
+
+std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& request) {
+    // The list must end in two zero bytes whatever the request holds.
+    std::string filter(request.filter_list.begin(), request.filter_list.end());
+    filter.append(2, '\0');
+    std::array<char, 260> file{};
+    const std::string initial = up_to_zero(request.initial_file).substr(0, file.size() - 1);
+    initial.copy(file.data(), initial.size());
+    const std::string title = up_to_zero(request.title);
+    const std::string directory = up_to_zero(request.initial_directory);
+    const std::string extension = up_to_zero(request.default_extension);
+
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = state_->window;
+    dialog.lpstrFilter = request.filter_list.empty() ? nullptr : filter.c_str();
+    dialog.nFilterIndex = static_cast<DWORD>(request.start_filter);
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
+    dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    dialog.Flags = OFN_EXPLORER;
+    if (request.hide_read_only) dialog.Flags |= OFN_HIDEREADONLY;
+    if (request.file_must_exist) dialog.Flags |= OFN_FILEMUSTEXIST;
+    if (request.path_must_exist) dialog.Flags |= OFN_PATHMUSTEXIST;
+    if (request.prompt_to_overwrite) dialog.Flags |= OFN_OVERWRITEPROMPT;
+    if (request.prompt_to_create) dialog.Flags |= OFN_CREATEPROMPT;
+    if (request.keep_current_directory) dialog.Flags |= OFN_NOCHANGEDIR;
+
+    const BOOL chosen = request.save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    if (chosen == 0) return std::nullopt;
+    return ByteText(file.data());
+}
+
+MessageButton Win32Platform::message_box(std::string_view text, std::string_view caption,
+                                         std::uint32_t style) {
+    const std::string body = up_to_zero(text);
+    const std::string title = up_to_zero(caption);
+    switch (MessageBoxA(nullptr, body.c_str(), title.c_str(), style)) {
+        case IDOK:
+            return MessageButton::ok;
+        case IDCANCEL:
+            return MessageButton::cancel;
+        case IDABORT:
+            return MessageButton::abort;
+        case IDRETRY:
+            return MessageButton::retry;
+        case IDIGNORE:
+            return MessageButton::ignore;
+        case IDYES:
+            return MessageButton::yes;
+        case IDNO:
+            return MessageButton::no;
+        default:
+            return MessageButton::none;
+    }
+}
+
+void Win32Platform::begin_wait_cursor() {
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    if (!state_->cursor_remembered) {
+        state_->remembered_cursor = previous;
+        state_->cursor_remembered = true;
+    }
+}
+
+void Win32Platform::end_wait_cursor() {
+    if (state_->cursor_remembered) {
+        SetCursor(state_->remembered_cursor);
+        state_->remembered_cursor = nullptr;
+        state_->cursor_remembered = false;
+    }
+    // Moving the pointer onto itself makes the system set the cursor that
+    // belongs under it.
+    POINT at{};
+    if (GetCursorPos(&at)) SetCursorPos(at.x, at.y);
+}
+
+void* Win32Platform::window_handle() const noexcept { return state_->window; }
+
+void* Win32Platform::control_handle(ControlId control) const noexcept {
+    if (control == ControlId::window) return state_->window;
+    return state_->controls[static_cast<std::size_t>(control)];
+}
+
+ControlId Win32Platform::focused_control() const noexcept { return state_->id_of(GetFocus()); }
+
+}  // namespace bigsub
