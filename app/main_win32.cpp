@@ -1,4 +1,4 @@
-// The Windows program: the Win32 backend under the application's start-up
+// The Windows program: the Win32 backend under the shared start-up
 // and shutdown.
 #include <windows.h>
 
