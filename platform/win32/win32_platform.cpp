@@ -275,6 +275,9 @@ bool Win32Platform::create_window(EventSink& events) {
                                nullptr, s.instance, &s);
     if (s.window == nullptr) return false;
     s.control(ControlId::window) = s.window;
+    // Set on the window too, not only its class: some shells ask the window.
+    SendMessageA(s.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window_class.hIcon));
+    SendMessageA(s.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_class.hIconSm));
 
     // The outer size is fixed, whatever the frame of this system measures.
     RECT outer{};
