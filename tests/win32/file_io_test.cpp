@@ -1,0 +1,149 @@
+// The Windows whole-file read and safe replace, on real files under Wine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+
+#include "ui/file_io.h"
+
+namespace bigsub {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        dir_ = fs::temp_directory_path() / ("bigsub-io-" + std::to_string(random()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        for (const auto& entry : fs::directory_iterator(dir_))
+            SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(dir_);
+    }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(FileIo, ReadsWholeFilesThatOthersOnlyRead) {
+    const std::string bytes = std::string("a\0b\r\n\xC4\xE3", 7) + std::string(300000, 'x');
+    const std::string path = file("a.srt", bytes);
+    // Another reader does not stand in the way.
+    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const ReadResult read = read_whole_file(path);
+    CloseHandle(reader);
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.bytes, bytes);
+    const ReadResult empty = read_whole_file(file("empty.srt", ""));
+    EXPECT_TRUE(empty.ok);
+    EXPECT_TRUE(empty.bytes.empty());
+}
+
+TEST_F(FileIo, ReadFailuresSayWhy) {
+    const std::string open_for_writing = file("w.srt", "x");
+    HANDLE writer = CreateFileA(open_for_writing.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"", "no file name"},
+        {(dir_ / "missing.srt").string(), "cannot open: no such file"},
+        {dir_.string(), "is a directory"},
+        {open_for_writing, "cannot open: the file is in use"},
+    };
+    for (const auto& c : cases) {
+        const ReadResult read = read_whole_file(c.path);
+        EXPECT_FALSE(read.ok) << c.path;
+        EXPECT_TRUE(read.bytes.empty()) << c.path;
+        EXPECT_EQ(read.error, c.error) << c.path;
+    }
+    CloseHandle(writer);
+}
+
+TEST_F(FileIo, ReplacesInOneStepKeepingAttributes) {
+    const std::string path = file("a.srt", "old content that is longer");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const WriteResult written = write_whole_file(path, "new\r\n");
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(slurp(path), "new\r\n");
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    // Piece by piece, and down to nothing.
+    EXPECT_TRUE(write_whole_file(path, [](const PieceSink& put) {
+                    put("x");
+                    put(std::string(600000, 'y'));
+                    return true;
+                }).ok);
+    EXPECT_EQ(slurp(path), "x" + std::string(600000, 'y'));
+    EXPECT_TRUE(write_whole_file(path, "").ok);
+    EXPECT_EQ(slurp(path), "");
+}
+
+TEST_F(FileIo, RefusedWritesLeaveTheFileAsItWas) {
+    const std::string path = file("a.srt", "original");
+    const std::function<void()> no_setup = [] {};
+    HANDLE other = INVALID_HANDLE_VALUE;
+    const struct {
+        const char* what;
+        std::string target;
+        std::function<void()> before, after;
+        bool source_gives_out;
+    } cases[] = {
+        {"read-only", path,
+         [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
+         [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }, false},
+        {"in use", path,
+         [&] {
+             other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+         },
+         [&] { CloseHandle(other); }, false},
+        {"a directory", dir_.string(), no_setup, no_setup, false},
+        {"missing", (dir_ / "missing.srt").string(), no_setup, no_setup, false},
+        {"no name", "", no_setup, no_setup, false},
+        {"content gave out", path, no_setup, no_setup, true},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        const WriteResult written = write_whole_file(c.target, [&c](const PieceSink& put) {
+            put("new ");
+            return !c.source_gives_out;
+        });
+        c.after();
+        EXPECT_FALSE(written.ok) << c.what;
+        EXPECT_FALSE(written.error.empty()) << c.what;
+        EXPECT_EQ(slurp(path), "original") << c.what;
+        EXPECT_EQ(entries(), std::set<std::string>{"a.srt"}) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace bigsub

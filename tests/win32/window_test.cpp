@@ -1,0 +1,376 @@
+// The Windows window driven in-process: real controls, real key and
+// character messages, the real clipboard, and the system's own file dialog
+// and message boxes, answered by the test as a person would answer them.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "core/convert.h"
+#include "core/style_tags.h"
+#include "platform/win32/win32_platform.h"
+#include "ui/flow.h"
+#include "ui/messages.h"
+
+namespace bigsub {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Calls {
+    int reset = 0;
+    std::vector<std::string> rebuilds;
+    int exit_routine = 0;
+} calls;
+
+Operations counting_operations() {
+    return {
+        [] {
+            ++calls.reset;
+            reset_style_tags();
+        },
+        [](std::string_view text) {
+            calls.rebuilds.emplace_back(text);
+            return rebuild_style_tags(text);
+        },
+        bigsub::open_convert_save,
+        [] {
+            ++calls.exit_routine;
+            release_style_tags();
+        },
+    };
+}
+
+std::string window_text(HWND hwnd) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::string class_of(HWND hwnd) {
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+// What a person does with a modal window when it appears: a file dialog
+// gets this name typed and OK (or Cancel when there is none); a message box
+// gets this button pressed.
+struct ModalAnswer {
+    std::optional<std::string> file;
+    int button = 0;
+};
+
+struct SeenBox {
+    std::string title, text;
+};
+
+class Win32Window;
+Win32Window* current = nullptr;
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls = {};
+        current = this;
+        before_ = fs::current_path();
+        std::random_device random;
+        dir_ = fs::temp_directory_path() / ("bigsub-win32-" + std::to_string(random()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        current = nullptr;
+        fs::current_path(before_);
+        fs::remove_all(dir_);
+    }
+
+    HWND handle(ControlId id) { return static_cast<HWND>(platform_->control_handle(id)); }
+    HWND window() { return static_cast<HWND>(platform_->window_handle()); }
+
+    // Runs the program; `script` plays once the window is up, and the window
+    // is closed after it unless the script closed it.
+    int run(std::function<void()> script) {
+        script_ = std::move(script);
+        const UINT_PTR start = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            current->platform_->handle_pending_messages();
+            current->script_();
+            if (current->window() != nullptr) PostMessageA(current->window(), WM_CLOSE, 0, 0);
+        });
+        const UINT_PTR answerer =
+            SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) { current->answer_modal(); });
+        const int code = Application(*platform_, counting_operations()).run(dir_ / "bigsub.exe");
+        KillTimer(nullptr, start);
+        KillTimer(nullptr, answerer);
+        return code;
+    }
+
+    void answer_modal() {
+        if (answers_.empty()) return;
+        HWND dialog = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND hwnd, LPARAM found) {
+                if (class_of(hwnd) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
+                *reinterpret_cast<HWND*>(found) = hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&dialog));
+        if (dialog == nullptr) return;
+        HWND name_box = nullptr;  // only the file dialog has one
+        EnumChildWindows(
+            dialog,
+            [](HWND hwnd, LPARAM found) {
+                if (class_of(hwnd) != "Edit" || !IsWindowVisible(hwnd)) return TRUE;
+                *reinterpret_cast<HWND*>(found) = hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&name_box));
+        const ModalAnswer answer = answers_.front();
+        answers_.pop_front();
+        if (name_box != nullptr) {
+            dialogs_seen_.push_back(window_text(name_box));
+            if (!answer.file) {
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            SetWindowTextA(name_box, answer.file->c_str());
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        // The message's text is the static control with id 0xFFFF.
+        boxes_.push_back({window_text(dialog), window_text(GetDlgItem(dialog, 0xFFFF))});
+        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(answer.button), 0);
+    }
+
+    // Posts a key as the keyboard would, to the control with the focus, and
+    // handles it.
+    void key(WPARAM virtual_key, bool shift = false) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+        HWND target = GetFocus();
+        PostMessageA(target, WM_KEYDOWN, virtual_key, 1);
+        PostMessageA(target, WM_KEYUP, virtual_key, 0xC0000001);
+        platform_->handle_pending_messages();
+        state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+    }
+    void type(HWND target, const std::string& characters) {
+        for (const char c : characters)
+            PostMessageA(target, WM_CHAR, static_cast<unsigned char>(c), 1);
+        platform_->handle_pending_messages();
+    }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::unique_ptr<Win32Platform> platform_ = std::make_unique<Win32Platform>();
+    std::function<void()> script_;
+    std::deque<ModalAnswer> answers_;
+    std::vector<SeenBox> boxes_;
+    std::vector<std::string> dialogs_seen_;
+    fs::path dir_, before_;
+};
+
+TEST_F(Win32Window, WindowAndControlsAreWhatTheModelSays) {
+    EXPECT_EQ(run([this] {
+                  RECT outer{};
+                  GetWindowRect(window(), &outer);
+                  EXPECT_EQ(outer.right - outer.left, kMainWindow.outer_width);
+                  EXPECT_EQ(outer.bottom - outer.top, kMainWindow.outer_height);
+                  EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 380) / 2);
+                  EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 268) / 2);
+                  EXPECT_EQ(window_text(window()), kMainWindow.title);
+                  const auto style = static_cast<DWORD>(GetWindowLongPtrA(window(), GWL_STYLE));
+                  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
+                                     WS_THICKFRAME),
+                            static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
+                  EXPECT_NE(GetWindowLongPtrA(window(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+                  EXPECT_NE(SendMessageA(window(), WM_GETICON, ICON_BIG, 0), 0);
+                  EXPECT_NE(GetClassLongPtrA(window(), GCLP_HICONSM), 0u);
+                  const auto font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+                  for (const ControlSpec& spec : kControls) {
+                      HWND control = handle(spec.id);
+                      if (!spec.visible) {
+                          EXPECT_EQ(control, nullptr);
+                          continue;
+                      }
+                      ASSERT_NE(control, nullptr);
+                      EXPECT_TRUE(IsWindowVisible(control));
+                      RECT place{};
+                      GetWindowRect(control, &place);
+                      MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&place), 2);
+                      EXPECT_EQ(place.left, spec.place.left) << spec.name;
+                      EXPECT_EQ(place.top, spec.place.top) << spec.name;
+                      EXPECT_EQ(place.right - place.left, spec.place.width) << spec.name;
+                      EXPECT_EQ(place.bottom - place.top, spec.place.height) << spec.name;
+                      EXPECT_EQ(window_text(control), spec.text) << spec.name;
+                      EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)),
+                                font);
+                  }
+                  const auto edit1 = GetWindowLongPtrA(handle(ControlId::edit_box1), GWL_STYLE);
+                  EXPECT_EQ(edit1 & (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL |
+                                     ES_AUTOHSCROLL),
+                            ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL);
+                  const auto edit2 = GetWindowLongPtrA(handle(ControlId::edit_box2), GWL_STYLE);
+                  EXPECT_EQ(edit2 & (ES_CENTER | ES_AUTOHSCROLL), ES_CENTER | ES_AUTOHSCROLL);
+                  for (const ControlId box : {ControlId::edit_box1, ControlId::edit_box2}) {
+                      EXPECT_NE(GetWindowLongPtrA(handle(box), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+                      EXPECT_EQ(SendMessageA(handle(box), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+                  }
+                  // 标签2's colour, as the window tells its label to paint.
+                  HDC dc = GetDC(handle(ControlId::label2));
+                  SendMessageA(window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                               reinterpret_cast<LPARAM>(handle(ControlId::label2)));
+                  EXPECT_EQ(GetTextColor(dc), RGB(192, 96, 0));
+                  ReleaseDC(handle(ControlId::label2), dc);
+                  EXPECT_EQ(GetFocus(), handle(ControlId::button1));
+              }),
+              kExitNormal);
+    EXPECT_EQ(calls.reset, 1);
+    EXPECT_TRUE(calls.rebuilds.empty());  // the initial "30" reported nothing
+    EXPECT_EQ(calls.exit_routine, 1);
+}
+
+TEST_F(Win32Window, TabAndShiftTabWalkTheFocusOrder) {
+    run([this] {
+        std::vector<HWND> seen;
+        for (int i = 0; i < 3; ++i) {
+            key(VK_TAB);
+            seen.push_back(GetFocus());
+        }
+        key(VK_TAB, true);
+        seen.push_back(GetFocus());
+        EXPECT_EQ(seen, (std::vector<HWND>{handle(ControlId::edit_box1), handle(ControlId::edit_box2),
+                                           handle(ControlId::button1),
+                                           handle(ControlId::edit_box2)}));
+        EXPECT_EQ(platform_->box_text(ControlId::edit_box1), "");  // Tab typed nothing
+    });
+}
+
+TEST_F(Win32Window, SizeBoxFiltersTypingButNotPasting) {
+    run([this] {
+        HWND box = handle(ControlId::edit_box2);
+        SetFocus(box);
+        SendMessageA(box, EM_SETSEL, 2, 2);
+        type(box, "a");
+        EXPECT_EQ(window_text(box), "30");
+        EXPECT_TRUE(calls.rebuilds.empty());
+        type(box, "5-\b");
+        EXPECT_EQ(std::string(style_tag()), std::string(kStyleTagStem) + "305}");
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 4);
+        std::memcpy(GlobalLock(memory), "abc", 4);
+        GlobalUnlock(memory);
+        SetClipboardData(CF_TEXT, memory);
+        CloseClipboard();
+        SendMessageA(box, WM_PASTE, 0, 0);
+        EXPECT_EQ(window_text(box), "305abc");
+    });
+    EXPECT_EQ(calls.rebuilds, (std::vector<std::string>{"305", "305-", "305", "305abc"}));
+}
+
+TEST_F(Win32Window, EscapeClosesFromEveryControl) {
+    for (const ControlId id : kFocusOrder) {
+        calls = {};
+        platform_ = std::make_unique<Win32Platform>();
+        EXPECT_EQ(run([this, id] {
+                      SetFocus(handle(id));
+                      key(VK_ESCAPE);
+                      EXPECT_EQ(window(), nullptr);
+                  }),
+                  kExitNormal);
+        EXPECT_EQ(calls.exit_routine, 1);
+    }
+}
+
+TEST_F(Win32Window, EnterMakesALineOnlyInTheContentBox) {
+    run([this] {
+        key(VK_RETURN);  // on 按钮1: clicks nothing
+        EXPECT_TRUE(boxes_.empty() && dialogs_seen_.empty());
+        HWND content = handle(ControlId::edit_box1);
+        SetFocus(content);
+        type(content, "a");
+        key(VK_RETURN);
+        type(content, "b");
+        EXPECT_EQ(platform_->box_text(ControlId::edit_box1), "a\r\nb");
+        SetFocus(handle(ControlId::edit_box2));
+        key(VK_RETURN);
+        EXPECT_EQ(window_text(handle(ControlId::edit_box2)), "30");
+    });
+    EXPECT_TRUE(calls.rebuilds.empty());
+}
+
+TEST_F(Win32Window, ContentBoxGivesBackTheBytesItWasGiven) {
+    run([this] {
+        // Lone CR and LF, a byte GBK cannot map before CR LF, a long text.
+        const std::string awkward = "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
+        platform_->set_box_text(ControlId::edit_box1, awkward);
+        platform_->handle_pending_messages();
+        EXPECT_EQ(platform_->box_text(ControlId::edit_box1), awkward);
+        EXPECT_GT(GetWindowTextLengthA(handle(ControlId::edit_box1)), 65536);
+        // Once the person edits the box, its content is what it shows.
+        platform_->set_box_text(ControlId::edit_box1, "x\r\n\xC4\xE3");
+        HWND content = handle(ControlId::edit_box1);
+        SetFocus(content);
+        SendMessageA(content, EM_SETSEL, 5, 5);
+        type(content, "y");
+        EXPECT_EQ(platform_->box_text(ControlId::edit_box1), "x\r\n\xC4\xE3y");
+    });
+}
+
+TEST_F(Win32Window, ConvertsAFileThroughTheRealDialogAndBoxes) {
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n";
+    const std::string path = file("a.srt", srt);
+    answers_ = {{path, 0}, {std::nullopt, IDYES}, {std::nullopt, IDOK}};
+    run([this] {
+        HWND box = handle(ControlId::edit_box2);
+        SendMessageA(box, EM_SETSEL, 2, 2);
+        type(box, "5");  // 305: the tags of the click
+        SendMessageA(handle(ControlId::button1), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(slurp(path), convert_subtitles(srt, std::string(kStyleTagStem) + "305}",
+                                             std::string(kPromoTagStem) + "307}")
+                               .output);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].title, kConfirmCaption);
+    EXPECT_EQ(boxes_[0].text, confirmation_text(1));
+    EXPECT_EQ(boxes_[1].title, kDefaultCaption);
+    EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
+    EXPECT_EQ(platform_->box_text(ControlId::edit_box1), srt);
+}
+
+TEST_F(Win32Window, CancelledDialogOpensOnTheFileChosenLastAndNoWritesNothing) {
+    const std::string path = file("a.srt", "x");
+    answers_ = {{path, 0}, {std::nullopt, IDNO}, {std::nullopt, 0}, {std::nullopt, IDNO}};
+    run([this] {
+        SendMessageA(handle(ControlId::button1), BM_CLICK, 0, 0);
+        SendMessageA(handle(ControlId::button1), BM_CLICK, 0, 0);
+    });
+    ASSERT_EQ(dialogs_seen_.size(), 2u);
+    EXPECT_NE(dialogs_seen_[1].find("a.srt"), std::string::npos);
+    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(slurp(path), "x");
+}
+
+}  // namespace
+}  // namespace bigsub
