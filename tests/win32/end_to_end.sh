@@ -31,6 +31,7 @@ click_in_box() {
         sleep 0.5
     done
     [ -n "$box" ] || { echo "end-to-end: no box titled $1"; return 1; }
+    sleep 1  # placed and sized only once it is drawn
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool mousemove $((X + WIDTH / 2 + $2)) $((Y + HEIGHT - 23)) click 1
 }
@@ -60,7 +61,14 @@ fi
 xdotool mousemove $((left + 8 + 56)) $((top + 7 + 12)) click 1
 sleep 3
 import -window root "$shots/dialog.png"
-# The dialog's name box has the focus; Wine shows / as Z:\.
+# The dialog's name box has the focus, and the keyboard goes where the
+# pointer is: over the dialog (titled 打开). Wine shows / as Z:\.
+dialog=$(xdotool search --onlyvisible --name '打开' 2>/dev/null | tail -n 1 || true)
+if [ -n "$dialog" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
+    sleep 0.3
+fi
 xdotool type --delay 30 "Z:${work//\//\\}\\e2e\\film.srt"
 sleep 1
 xdotool key Return
@@ -72,8 +80,10 @@ import -window root "$shots/written.png"
 click_in_box "信息" 0  # 确定, the only one
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20))
-sleep 0.3
+# A click into 编辑框1 makes the window active again; then Esc closes it.
+xdotool mousemove $((left + 100)) $((top + 80)) click 1
+sleep 0.5
+import -window root "$shots/closing.png"
 xdotool key Escape
 status=0
 if timeout 20 tail --pid "$pid" -f /dev/null; then
