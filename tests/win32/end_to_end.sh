@@ -84,6 +84,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((left + 100)) $((top + 80)) click 1
 sleep 0.5
 import -window root "$shots/closing.png"
+# The closed boxes took the X input focus with them: give it back.
+xdotool windowfocus "$window" 2>/dev/null || true
+sleep 0.5
 xdotool key Escape
 status=0
 if timeout 20 tail --pid "$pid" -f /dev/null; then
