@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/buffered_writer.h"
 #include "ui/file_io.h"
 
 namespace bigsub {
@@ -38,56 +39,18 @@ private:
     int fd_;
 };
 
-// Gathers small pieces into large writes; remembers the first error and
-// ignores everything after it.
-class BufferedWriter {
-public:
-    explicit BufferedWriter(int fd) : fd_(fd), buffer_(kCapacity) {}
-
-    void put(std::string_view bytes) {
-        if (error_ != 0) return;
-        if (bytes.size() > kCapacity - used_) {
-            flush();
-            // Large pieces go out directly rather than through the buffer.
-            if (bytes.size() >= kCapacity) {
-                write_all(bytes);
-                return;
-            }
+// Writes all of a piece, giving 0 or the errno of the failure.
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
         }
-        std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
-        used_ += bytes.size();
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-
-    // Gives 0, or the errno of the first failure.
-    int finish() {
-        flush();
-        return error_;
-    }
-
-private:
-    static constexpr std::size_t kCapacity = 256 * 1024;
-
-    void flush() {
-        write_all({buffer_.data(), used_});
-        used_ = 0;
-    }
-
-    void write_all(std::string_view bytes) {
-        while (!bytes.empty() && error_ == 0) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno != EINTR) error_ = errno;
-                continue;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-
-    int fd_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    int error_ = 0;
-};
+    return 0;
+}
 
 // A whole subtitle file is tens of megabytes, touched once from end to end;
 // in 4 KiB pages the faults alone cost more than reading it. Only advice: a
@@ -287,7 +250,8 @@ WriteResult write_whole_file(std::string_view path_view, const ContentSource& co
             system_error(("cannot create a temporary file in " + directory).c_str(), error);
         return result;
     }
-    BufferedWriter writer(temporary.fd());
+    BufferedWriter writer(
+        [fd = temporary.fd()](std::string_view bytes) { return write_all(fd, bytes); });
     const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
     error = writer.finish();
     if (error == 0 && !complete) error = EIO;

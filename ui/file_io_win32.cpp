@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/buffered_writer.h"
 #include "ui/file_io.h"
 
 namespace bigsub {
@@ -77,58 +78,19 @@ private:
     HANDLE handle_;
 };
 
-// Gathers small pieces into large writes; remembers the first error and
-// ignores everything after it.
-class BufferedWriter {
-public:
-    explicit BufferedWriter(HANDLE file) : file_(file), buffer_(kCapacity) {}
-
-    void put(std::string_view bytes) {
-        if (error_ != 0) return;
-        if (bytes.size() > kCapacity - used_) {
-            flush();
-            if (bytes.size() >= kCapacity) {
-                write_all(bytes);
-                return;
-            }
-        }
-        std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
-        used_ += bytes.size();
+// Writes all of a piece, giving 0 or the error of the failure; one call
+// takes at most a DWORD's worth, so big pieces go in chunks.
+DWORD write_all(HANDLE file, std::string_view bytes) {
+    constexpr std::size_t kLargestWrite = 64 * 1024 * 1024;
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
+        DWORD written = 0;
+        if (WriteFile(file, bytes.data(), chunk, &written, nullptr) == 0) return GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;
+        bytes.remove_prefix(written);
     }
-
-    // Gives 0, or the error of the first failure.
-    DWORD finish() {
-        flush();
-        return error_;
-    }
-
-private:
-    static constexpr std::size_t kCapacity = 256 * 1024;
-    static constexpr std::size_t kLargestWrite = 64 * 1024 * 1024;
-
-    void flush() {
-        write_all({buffer_.data(), used_});
-        used_ = 0;
-    }
-
-    void write_all(std::string_view bytes) {
-        while (!bytes.empty() && error_ == 0) {
-            const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
-            DWORD written = 0;
-            if (WriteFile(file_, bytes.data(), chunk, &written, nullptr) == 0) {
-                error_ = GetLastError();
-            } else if (written == 0) {
-                error_ = ERROR_WRITE_FAULT;
-            }
-            bytes.remove_prefix(written);
-        }
-    }
-
-    HANDLE file_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    DWORD error_ = 0;
-};
+    return 0;
+}
 
 std::string directory_of(const std::string& path) {
     const auto slash = path.find_last_of("\\/");
@@ -163,7 +125,8 @@ public:
                                std::to_string(attempt) + ".tmp";
             const HANDLE handle = CreateFileA(
                 path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH, nullptr);
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH,
+                nullptr);
             if (handle != INVALID_HANDLE_VALUE) {
                 handle_.reset(handle);
                 path_ = std::move(path);
@@ -291,7 +254,8 @@ WriteResult write_whole_file(std::string_view path_view, const ContentSource& co
             system_error(("cannot create a temporary file in " + directory).c_str(), error);
         return result;
     }
-    BufferedWriter writer(temporary.get());
+    BufferedWriter writer(
+        [file = temporary.get()](std::string_view bytes) { return write_all(file, bytes); });
     const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
     error = writer.finish();
     if (error == 0 && !complete) error = ERROR_WRITE_FAULT;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace bigsub {
+
+// Gathers the small pieces of a conversion into large writes; remembers the
+// first error and ignores everything after it. WriteAll takes a piece and
+// writes all of it, giving 0 on success or the system's error code.
+template <typename WriteAll>
+class BufferedWriter {
+public:
+    using Error = std::invoke_result_t<WriteAll&, std::string_view>;
+
+    explicit BufferedWriter(WriteAll write_all)
+        : write_all_(std::move(write_all)), buffer_(kCapacity) {}
+
+    void put(std::string_view bytes) {
+        if (error_ != Error{}) return;
+        if (bytes.size() > kCapacity - used_) {
+            flush();
+            // Large pieces go out directly rather than through the buffer.
+            if (bytes.size() >= kCapacity) {
+                write(bytes);
+                return;
+            }
+        }
+        std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+        used_ += bytes.size();
+    }
+
+    // Gives 0, or the error of the first failure.
+    Error finish() {
+        flush();
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256 * 1024;
+
+    void flush() {
+        write({buffer_.data(), used_});
+        used_ = 0;
+    }
+
+    void write(std::string_view bytes) {
+        if (error_ == Error{} && !bytes.empty()) error_ = write_all_(bytes);
+    }
+
+    WriteAll write_all_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    Error error_{};
+};
+
+}  // namespace bigsub
