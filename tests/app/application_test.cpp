@@ -8,6 +8,7 @@
 
 #include "core/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
+#include "tests/support/counting_operations.h"
 #include "ui/messages.h"
 
 namespace bigsub {
@@ -15,31 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Counting stand-ins that still do the real work.
-struct Calls {
-    int reset = 0;
-    std::vector<std::string> rebuilds;
-    int clicks = 0;
-    int exit_routine = 0;
-} calls;
-
-Operations counting_operations() {
-    return {
-        [] {
-            ++calls.reset;
-            reset_style_tags();
-        },
-        [](std::string_view text) {
-            calls.rebuilds.emplace_back(text);
-            return rebuild_style_tags(text);
-        },
-        [](Window&) { ++calls.clicks; },
-        [] {
-            ++calls.exit_routine;
-            release_style_tags();
-        },
-    };
-}
+using test_support::calls;
+using test_support::counting_operations;
 
 class App : public ::testing::Test {
 protected:
@@ -52,7 +30,7 @@ protected:
     int run() { return app_.run(fs::temp_directory_path() / "bigsub"); }
 
     ScriptedPlatform platform_;
-    Application app_{platform_, counting_operations()};
+    Application app_{platform_, counting_operations(nullptr)};
     fs::path before_;
 };
 
@@ -150,7 +128,7 @@ TEST_F(App, EscapeClosesFromEveryControl) {
     for (int tabs = 0; tabs < 3; ++tabs) {
         calls = {};
         ScriptedPlatform platform;
-        Application app(platform, counting_operations());
+        Application app(platform, counting_operations(nullptr));
         for (int i = 0; i < tabs; ++i) platform.press(Key::tab);
         platform.press(Key::escape);
         platform.click(ControlId::button1);  // never reached

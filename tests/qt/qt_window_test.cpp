@@ -29,6 +29,7 @@
 #include "core/style_tags.h"
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_platform.h"
+#include "tests/support/counting_operations.h"
 #include "ui/flow.h"
 #include "ui/messages.h"
 
@@ -37,29 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Calls {
-    int reset = 0;
-    std::vector<std::string> rebuilds;
-    int exit_routine = 0;
-} calls;
-
-Operations counting_operations() {
-    return {
-        [] {
-            ++calls.reset;
-            reset_style_tags();
-        },
-        [](std::string_view text) {
-            calls.rebuilds.emplace_back(text);
-            return rebuild_style_tags(text);
-        },
-        bigsub::open_convert_save,
-        [] {
-            ++calls.exit_routine;
-            release_style_tags();
-        },
-    };
-}
+using test_support::calls;
+using test_support::counting_operations;
 
 // What a person does with a modal window when it appears.
 struct ModalAnswer {
@@ -104,7 +84,8 @@ protected:
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [this] { answer_modal(); });
         answerer.start(20);
-        return Application(platform_, counting_operations()).run(dir_ / "bigsub");
+        return Application(platform_, counting_operations(bigsub::open_convert_save))
+            .run(dir_ / "bigsub");
     }
 
     void answer_modal() {
@@ -236,7 +217,9 @@ TEST_F(QtWindow, EscapeClosesFromEveryControl) {
             platform.widget(id)->setFocus();
             QTest::keyClick(platform.widget(id), Qt::Key_Escape);
         });
-        EXPECT_EQ(Application(platform, counting_operations()).run(dir_ / "bigsub"), kExitNormal);
+        EXPECT_EQ(Application(platform, counting_operations(bigsub::open_convert_save))
+                      .run(dir_ / "bigsub"),
+                  kExitNormal);
         EXPECT_FALSE(platform.widget(ControlId::window)->isVisible());
         EXPECT_EQ(calls.exit_routine, 1);
     }

@@ -1,9 +1,8 @@
 // The Windows window driven in-process: real controls, real key and
 // character messages, the real clipboard, and the system's own file dialog
 // and message boxes, answered by the test as a person would answer them.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <deque>
@@ -19,6 +18,7 @@
 #include "core/convert.h"
 #include "core/style_tags.h"
 #include "platform/win32/win32_platform.h"
+#include "tests/support/counting_operations.h"
 #include "ui/flow.h"
 #include "ui/messages.h"
 
@@ -27,33 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Calls {
-    int reset = 0;
-    std::vector<std::string> rebuilds;
-    int exit_routine = 0;
-} calls;
-
-Operations counting_operations() {
-    return {
-        [] {
-            ++calls.reset;
-            reset_style_tags();
-        },
-        [](std::string_view text) {
-            calls.rebuilds.emplace_back(text);
-            return rebuild_style_tags(text);
-        },
-        bigsub::open_convert_save,
-        [] {
-            ++calls.exit_routine;
-            release_style_tags();
-        },
-    };
-}
+using test_support::calls;
+using test_support::counting_operations;
 
 std::string window_text(HWND hwnd) {
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -109,7 +89,8 @@ protected:
         });
         const UINT_PTR answerer =
             SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) { current->answer_modal(); });
-        const int code = Application(*platform_, counting_operations()).run(dir_ / "bigsub.exe");
+        const int code = Application(*platform_, counting_operations(bigsub::open_convert_save))
+                             .run(dir_ / "bigsub.exe");
         KillTimer(nullptr, start);
         KillTimer(nullptr, answerer);
         return code;
@@ -191,60 +172,60 @@ protected:
 };
 
 TEST_F(Win32Window, WindowAndControlsAreWhatTheModelSays) {
-    EXPECT_EQ(run([this] {
-                  RECT outer{};
-                  GetWindowRect(window(), &outer);
-                  EXPECT_EQ(outer.right - outer.left, kMainWindow.outer_width);
-                  EXPECT_EQ(outer.bottom - outer.top, kMainWindow.outer_height);
-                  EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 380) / 2);
-                  EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 268) / 2);
-                  EXPECT_EQ(window_text(window()), kMainWindow.title);
-                  const auto style = static_cast<DWORD>(GetWindowLongPtrA(window(), GWL_STYLE));
-                  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
-                                     WS_THICKFRAME),
-                            static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
-                  EXPECT_NE(GetWindowLongPtrA(window(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
-                  EXPECT_NE(SendMessageA(window(), WM_GETICON, ICON_BIG, 0), 0);
-                  EXPECT_NE(GetClassLongPtrA(window(), GCLP_HICONSM), 0u);
-                  const auto font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-                  for (const ControlSpec& spec : kControls) {
-                      HWND control = handle(spec.id);
-                      if (!spec.visible) {
-                          EXPECT_EQ(control, nullptr);
-                          continue;
-                      }
-                      ASSERT_NE(control, nullptr);
-                      EXPECT_TRUE(IsWindowVisible(control));
-                      RECT place{};
-                      GetWindowRect(control, &place);
-                      MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&place), 2);
-                      EXPECT_EQ(place.left, spec.place.left) << spec.name;
-                      EXPECT_EQ(place.top, spec.place.top) << spec.name;
-                      EXPECT_EQ(place.right - place.left, spec.place.width) << spec.name;
-                      EXPECT_EQ(place.bottom - place.top, spec.place.height) << spec.name;
-                      EXPECT_EQ(window_text(control), spec.text) << spec.name;
-                      EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)),
-                                font);
-                  }
-                  const auto edit1 = GetWindowLongPtrA(handle(ControlId::edit_box1), GWL_STYLE);
-                  EXPECT_EQ(edit1 & (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL |
-                                     ES_AUTOHSCROLL),
-                            ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL);
-                  const auto edit2 = GetWindowLongPtrA(handle(ControlId::edit_box2), GWL_STYLE);
-                  EXPECT_EQ(edit2 & (ES_CENTER | ES_AUTOHSCROLL), ES_CENTER | ES_AUTOHSCROLL);
-                  for (const ControlId box : {ControlId::edit_box1, ControlId::edit_box2}) {
-                      EXPECT_NE(GetWindowLongPtrA(handle(box), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
-                      EXPECT_EQ(SendMessageA(handle(box), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
-                  }
-                  // 标签2's colour, as the window tells its label to paint.
-                  HDC dc = GetDC(handle(ControlId::label2));
-                  SendMessageA(window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                               reinterpret_cast<LPARAM>(handle(ControlId::label2)));
-                  EXPECT_EQ(GetTextColor(dc), RGB(192, 96, 0));
-                  ReleaseDC(handle(ControlId::label2), dc);
-                  EXPECT_EQ(GetFocus(), handle(ControlId::button1));
-              }),
-              kExitNormal);
+    EXPECT_EQ(
+        run([this] {
+            RECT outer{};
+            GetWindowRect(window(), &outer);
+            EXPECT_EQ(outer.right - outer.left, kMainWindow.outer_width);
+            EXPECT_EQ(outer.bottom - outer.top, kMainWindow.outer_height);
+            EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 380) / 2);
+            EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 268) / 2);
+            EXPECT_EQ(window_text(window()), kMainWindow.title);
+            const auto style = static_cast<DWORD>(GetWindowLongPtrA(window(), GWL_STYLE));
+            EXPECT_EQ(
+                style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+                static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
+            EXPECT_NE(GetWindowLongPtrA(window(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+            EXPECT_NE(SendMessageA(window(), WM_GETICON, ICON_BIG, 0), 0);
+            EXPECT_NE(GetClassLongPtrA(window(), GCLP_HICONSM), 0u);
+            const auto font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+            for (const ControlSpec& spec : kControls) {
+                HWND control = handle(spec.id);
+                if (!spec.visible) {
+                    EXPECT_EQ(control, nullptr);
+                    continue;
+                }
+                ASSERT_NE(control, nullptr);
+                EXPECT_TRUE(IsWindowVisible(control));
+                RECT place{};
+                GetWindowRect(control, &place);
+                MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&place), 2);
+                EXPECT_EQ(place.left, spec.place.left) << spec.name;
+                EXPECT_EQ(place.top, spec.place.top) << spec.name;
+                EXPECT_EQ(place.right - place.left, spec.place.width) << spec.name;
+                EXPECT_EQ(place.bottom - place.top, spec.place.height) << spec.name;
+                EXPECT_EQ(window_text(control), spec.text) << spec.name;
+                EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), font);
+            }
+            const auto edit1 = GetWindowLongPtrA(handle(ControlId::edit_box1), GWL_STYLE);
+            EXPECT_EQ(edit1 & (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL |
+                               ES_AUTOHSCROLL),
+                      ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL);
+            const auto edit2 = GetWindowLongPtrA(handle(ControlId::edit_box2), GWL_STYLE);
+            EXPECT_EQ(edit2 & (ES_CENTER | ES_AUTOHSCROLL), ES_CENTER | ES_AUTOHSCROLL);
+            for (const ControlId box : {ControlId::edit_box1, ControlId::edit_box2}) {
+                EXPECT_NE(GetWindowLongPtrA(handle(box), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+                EXPECT_EQ(SendMessageA(handle(box), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+            }
+            // 标签2's colour, as the window tells its label to paint.
+            HDC dc = GetDC(handle(ControlId::label2));
+            SendMessageA(window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                         reinterpret_cast<LPARAM>(handle(ControlId::label2)));
+            EXPECT_EQ(GetTextColor(dc), RGB(192, 96, 0));
+            ReleaseDC(handle(ControlId::label2), dc);
+            EXPECT_EQ(GetFocus(), handle(ControlId::button1));
+        }),
+        kExitNormal);
     EXPECT_EQ(calls.reset, 1);
     EXPECT_TRUE(calls.rebuilds.empty());  // the initial "30" reported nothing
     EXPECT_EQ(calls.exit_routine, 1);
@@ -259,9 +240,9 @@ TEST_F(Win32Window, TabAndShiftTabWalkTheFocusOrder) {
         }
         key(VK_TAB, true);
         seen.push_back(GetFocus());
-        EXPECT_EQ(seen, (std::vector<HWND>{handle(ControlId::edit_box1), handle(ControlId::edit_box2),
-                                           handle(ControlId::button1),
-                                           handle(ControlId::edit_box2)}));
+        EXPECT_EQ(seen,
+                  (std::vector<HWND>{handle(ControlId::edit_box1), handle(ControlId::edit_box2),
+                                     handle(ControlId::button1), handle(ControlId::edit_box2)}));
         EXPECT_EQ(platform_->box_text(ControlId::edit_box1), "");  // Tab typed nothing
     });
 }
