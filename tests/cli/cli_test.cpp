@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -20,11 +19,13 @@
 
 #include "core/convert.h"
 #include "core/style_tags.h"
+#include "tests/support/scratch_files.h"
 
 namespace bigsub {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
 const std::string kSrt =
     "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n"  // 你好
@@ -32,15 +33,6 @@ const std::string kSrt =
 
 std::string converted(const std::string& text) {
     return convert_subtitles(text, kStyleTagDefault, kPromoTagDefault).output;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 struct Outcome {
@@ -87,15 +79,8 @@ protected:
 
     fs::path file(const std::string& name, const std::string& bytes) {
         const fs::path path = dir_ / name;
-        spit(path, bytes);
+        write_bytes(path, bytes);
         return path;
-    }
-
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename());
-        return names;
     }
 
     fs::path dir_;
@@ -110,7 +95,7 @@ TEST_F(Cli, ConvertsEachFileInPlaceAndReportsItsCount) {
     EXPECT_EQ(r.err, "2 timing lines: " + a.string() + "\n0 timing lines: " + b.string() + "\n");
     EXPECT_EQ(slurp(a), converted(kSrt));
     EXPECT_EQ(slurp(b), "no timing lines\r\n");
-    EXPECT_EQ(entries(), (std::set<std::string>{"a.srt", "b.srt"}));
+    EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.srt", "b.srt"}));
 }
 
 TEST_F(Cli, SizeRebuildsTheTagsAsTheSizeBoxDoes) {
@@ -243,7 +228,7 @@ TEST_F(Cli, ReadOnlyFileFailsEvenForRoot) {
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_NE(r.err.find("is read-only; left unchanged"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(a), kSrt);
-    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
 TEST_F(Cli, ReplacingKeepsPermissionsAndFollowsSymbolicLinks) {
@@ -256,7 +241,7 @@ TEST_F(Cli, ReplacingKeepsPermissionsAndFollowsSymbolicLinks) {
     struct stat info {};
     ASSERT_EQ(stat(a.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(entries(), (std::set<std::string>{"a.srt", "link.srt"}));
+    EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.srt", "link.srt"}));
 }
 
 // regression guard for the safe replace: the write itself fails half way.
@@ -276,7 +261,7 @@ TEST_F(Cli, WriteThatFailsHalfWayLeavesTheOriginal) {
     });
     EXPECT_EQ(status, kExitFailed);
     EXPECT_EQ(slurp(a), big);
-    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
 TEST_F(Cli, ProcessKilledHalfWayThroughTheWriteLeavesNoTrace) {
@@ -290,7 +275,7 @@ TEST_F(Cli, ProcessKilledHalfWayThroughTheWriteLeavesNoTrace) {
     });
     EXPECT_EQ(status, 128 + SIGXFSZ);
     EXPECT_EQ(slurp(a), big);
-    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
 class CliUnprivileged : public Cli {
@@ -324,14 +309,14 @@ TEST_F(CliUnprivileged, FileOfAnotherUserIsNotReplaced) {
     });
     EXPECT_EQ(status, kExitFailed);
     EXPECT_EQ(slurp(a), kSrt);
-    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
 TEST_F(CliUnprivileged, FolderWithoutWriteAccessLeavesTheFile) {
     const fs::path sub = dir_ / "locked";
     fs::create_directory(sub);
     const fs::path a = sub / "a.srt";
-    spit(a, kSrt);
+    write_bytes(a, kSrt);
     chmod(a.c_str(), 0666);
     chmod(sub.c_str(), 0755);  // the file is writable, its folder is not
     const int status = in_child([&] {

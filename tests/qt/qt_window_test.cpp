@@ -17,10 +17,8 @@
 #include <QTimer>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_platform.h"
 #include "tests/support/counting_operations.h"
+#include "tests/support/scratch_files.h"
 #include "ui/flow.h"
 #include "ui/messages.h"
 
@@ -37,9 +36,8 @@ namespace bigsub::qt {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
-using test_support::calls;
-using test_support::counting_operations;
 
 // What a person does with a modal window when it appears.
 struct ModalAnswer {
@@ -58,9 +56,7 @@ protected:
     void SetUp() override {
         calls = {};
         before_ = fs::current_path();
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("bigsub-qt-" + std::to_string(random()));
-        fs::create_directories(dir_);
+        dir_ = make_scratch_dir("bigsub-qt-");
     }
     void TearDown() override {
         fs::current_path(before_);
@@ -122,13 +118,8 @@ protected:
     }
 
     std::string file(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        write_bytes(dir_ / name, bytes);
         return (dir_ / name).string();
-    }
-
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     QtPlatform platform_;

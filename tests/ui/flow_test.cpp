@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,12 +11,14 @@
 #include "core/convert.h"
 #include "core/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
+#include "tests/support/scratch_files.h"
 #include "ui/messages.h"
 
 namespace bigsub {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
 const std::string kSrt =
     "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n"
@@ -26,11 +26,6 @@ const std::string kSrt =
 
 const std::uint32_t kYesNoBox = kMessageYesNo | kMessageTaskModal;
 const std::uint32_t kOkBox = kMessageOk | kMessageTaskModal;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string converted(const std::string& text, std::string_view style = kStyleTagDefault,
                       std::string_view promo = kPromoTagDefault) {
@@ -42,12 +37,7 @@ class Flow : public ::testing::Test {
 protected:
     void SetUp() override {
         before_ = fs::current_path();
-        // A folder of its own for each test, whatever runs beside it.
-        std::random_device random;
-        dir_ = fs::temp_directory_path() /
-               ("bigsub-flow-" + std::to_string(random()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
+        dir_ = make_scratch_dir("bigsub-flow-");
     }
     void TearDown() override {
         fs::current_path(before_);
@@ -55,7 +45,7 @@ protected:
     }
 
     std::string file(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        write_bytes(dir_ / name, bytes);
         return (dir_ / name).string();
     }
 
@@ -70,13 +60,6 @@ protected:
     void run() { ASSERT_EQ(app_.run(dir_ / "bigsub"), kExitNormal); }
 
     std::vector<ScriptedPlatform::Message> messages() const { return platform_.messages(); }
-
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
 
     ScriptedPlatform platform_;
     Application app_{platform_};
@@ -99,7 +82,7 @@ TEST_F(Flow, YesConvertsAndWritesTheFile) {
     // The box shows the file as loaded, not as converted.
     EXPECT_EQ(platform_.text_of(ControlId::edit_box1), kSrt);
     EXPECT_EQ(platform_.cursor_log(), (std::vector<std::string>{"wait", "restore", "nudge"}));
-    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
 TEST_F(Flow, ConfirmationTextIsExactBytes) {
@@ -136,7 +119,7 @@ TEST_F(Flow, CancelBeforeAnyFileWasChosen) {
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0].text, confirmation_text(0));
     EXPECT_EQ(messages()[1].text, kWriteFailed);
-    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(entries(dir_).empty());
 }
 
 TEST_F(Flow, CancelAfterAFileWasChosenTakesItAgain) {
@@ -177,7 +160,7 @@ TEST_F(Flow, UnreadableFileStopsWithAMessage) {
     }
     EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "");
     EXPECT_TRUE(platform_.cursor_log().empty());  // nothing was converted
-    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
 TEST_F(Flow, FileWithAZeroByteIsShownButLeftAlone) {
@@ -213,7 +196,7 @@ TEST_F(Flow, WriteThatFailsHalfWayLeavesTheOriginal) {
     EXPECT_EQ(messages()[1].text, kWriteFailed);
     EXPECT_EQ(messages()[1].caption, kDefaultCaption);
     EXPECT_EQ(messages()[3].text, kWriteFailed);
-    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
 TEST_F(Flow, UsesTheTagsOfTheMomentOfTheClick) {

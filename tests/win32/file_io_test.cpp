@@ -1,29 +1,25 @@
 // The Windows whole-file read and safe replace, on real files under Wine.
-#include <windows.h>
+#include "ui/file_io.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <set>
 #include <string>
 
-#include "ui/file_io.h"
+#include "tests/support/scratch_files.h"
 
 namespace bigsub {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
 class FileIo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("bigsub-io-" + std::to_string(random()));
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = make_scratch_dir("bigsub-io-"); }
     void TearDown() override {
         for (const auto& entry : fs::directory_iterator(dir_))
             SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -31,20 +27,9 @@ protected:
     }
 
     std::string file(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        write_bytes(dir_ / name, bytes);
         return (dir_ / name).string();
     }
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
     fs::path dir_;
 };
 
@@ -52,8 +37,8 @@ TEST_F(FileIo, ReadsWholeFilesThatOthersOnlyRead) {
     const std::string bytes = std::string("a\0b\r\n\xC4\xE3", 7) + std::string(300000, 'x');
     const std::string path = file("a.srt", bytes);
     // Another reader does not stand in the way.
-    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     const ReadResult read = read_whole_file(path);
     CloseHandle(reader);
@@ -66,9 +51,9 @@ TEST_F(FileIo, ReadsWholeFilesThatOthersOnlyRead) {
 
 TEST_F(FileIo, ReadFailuresSayWhy) {
     const std::string open_for_writing = file("w.srt", "x");
-    HANDLE writer = CreateFileA(open_for_writing.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE writer =
+        CreateFileA(open_for_writing.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const struct {
         std::string path;
@@ -95,7 +80,7 @@ TEST_F(FileIo, ReplacesInOneStepKeepingAttributes) {
     EXPECT_TRUE(written.ok) << written.error;
     EXPECT_EQ(slurp(path), "new\r\n");
     EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-    EXPECT_EQ(entries(), std::set<std::string>{"a.srt"});
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
     // Piece by piece, and down to nothing.
     EXPECT_TRUE(write_whole_file(path, [](const PieceSink& put) {
                     put("x");
@@ -117,8 +102,7 @@ TEST_F(FileIo, RefusedWritesLeaveTheFileAsItWas) {
         std::function<void()> before, after;
         bool source_gives_out;
     } cases[] = {
-        {"read-only", path,
-         [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
+        {"read-only", path, [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
          [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }, false},
         {"in use", path,
          [&] {
@@ -141,7 +125,7 @@ TEST_F(FileIo, RefusedWritesLeaveTheFileAsItWas) {
         EXPECT_FALSE(written.ok) << c.what;
         EXPECT_FALSE(written.error.empty()) << c.what;
         EXPECT_EQ(slurp(path), "original") << c.what;
-        EXPECT_EQ(entries(), std::set<std::string>{"a.srt"}) << c.what;
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"}) << c.what;
     }
 }
 

@@ -7,10 +7,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "core/style_tags.h"
 #include "platform/win32/win32_platform.h"
 #include "tests/support/counting_operations.h"
+#include "tests/support/scratch_files.h"
 #include "ui/flow.h"
 #include "ui/messages.h"
 
@@ -26,9 +25,8 @@ namespace bigsub {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
-using test_support::calls;
-using test_support::counting_operations;
 
 std::string window_text(HWND hwnd) {
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
@@ -64,9 +62,7 @@ protected:
         calls = {};
         current = this;
         before_ = fs::current_path();
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("bigsub-win32-" + std::to_string(random()));
-        fs::create_directories(dir_);
+        dir_ = make_scratch_dir("bigsub-win32-");
     }
     void TearDown() override {
         current = nullptr;
@@ -155,14 +151,9 @@ protected:
     }
 
     std::string file(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        write_bytes(dir_ / name, bytes);
         return (dir_ / name).string();
     }
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
     std::unique_ptr<Win32Platform> platform_ = std::make_unique<Win32Platform>();
     std::function<void()> script_;
     std::deque<ModalAnswer> answers_;
