@@ -201,13 +201,6 @@ ReadResult read_whole_file(std::string_view path_view) {
     return result;
 }
 
-WriteResult write_whole_file(std::string_view path, std::string_view bytes) {
-    return write_whole_file(path, [bytes](const PieceSink& put) {
-        put(bytes);
-        return true;
-    });
-}
-
 WriteResult write_whole_file(std::string_view path_view, const ContentSource& content) {
     WriteResult result;
     if (path_view.empty()) {
