@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "ui/buffered_writer.h"
 #include "ui/file_io.h"

@@ -38,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-
 // What a person does with a modal window when it appears.
 struct ModalAnswer {
     std::optional<std::string> file;  // a file dialog: type this name, or Cancel

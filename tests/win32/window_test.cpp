@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-
 std::string window_text(HWND hwnd) {
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
     text.resize(
