@@ -1,27 +1,23 @@
 #include "app/application.h"
 
 #include <system_error>
+#include <utility>
 
-#include "core/style_tags.h"
 #include "ui/flow.h"
 #include "ui/messages.h"
 
 namespace bigsub {
 
-Operations program_operations() noexcept {
-    return {reset_style_tags, rebuild_style_tags, open_convert_save, release_style_tags};
-}
-
 int Application::run(const std::filesystem::path& program_file) {
     // Relative paths then mean the same whatever folder started us.
     std::error_code ignored;
     std::filesystem::current_path(program_file.parent_path(), ignored);
-    exit_routine_ = operations_.exit_routine;
+    exit_routine_pending_ = true;
 
     ++suspension_;
     if (!platform_.create_window(*this)) {
         show_message(platform_, kWindowNotCreated, kMessageOk | kMessageIconError);
-        exit_routine_ = nullptr;  // nothing was set up for it to release
+        exit_routine_pending_ = false;  // nothing was set up for it to release
         return kExitNoWindow;
     }
     platform_.show_controls();
@@ -47,22 +43,32 @@ void Application::raise(ControlId source, Event event) {
 void Application::call(Operation operation) {
     switch (operation) {
         case Operation::reset_style_tags:
-            operations_.reset_style_tags();
+            reset_style_tags();
             break;
         case Operation::rebuild_style_tags:
-            operations_.rebuild_style_tags(window_.get_box_content(ControlId::edit_box2));
+            rebuild_style_tags();
             break;
         case Operation::open_convert_save:
-            operations_.open_convert_save(window_);
+            open_convert_save(window_, style_tags_);
             break;
     }
 }
 
+void Application::reset_style_tags() {
+    style_tags_ = default_style_tags();
+}
+
+// A refused text leaves both tags as they were.
+void Application::rebuild_style_tags() {
+    if (auto rebuilt = style_tags_for(window_.get_box_content(ControlId::edit_box2))) {
+        style_tags_ = std::move(*rebuilt);
+    }
+}
+
 void Application::run_exit_routine() {
-    if (exit_routine_ == nullptr) return;
-    void (*routine)() = exit_routine_;
-    exit_routine_ = nullptr;
-    routine();
+    if (!exit_routine_pending_) return;
+    exit_routine_pending_ = false;
+    style_tags_ = StyleTags{};
 }
 
 }  // namespace bigsub

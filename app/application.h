@@ -1,10 +1,10 @@
-// Start-up and shutdown of the window program, and the delivery of events
-// to the three bindings.
+// Start-up and shutdown of the window program, the delivery of events to the
+// three bindings, and the style tags the window converts with.
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
+#include "core/style_tags.h"
 #include "ui/platform.h"
 #include "ui/window.h"
 
@@ -13,26 +13,14 @@ namespace bigsub {
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitNoWindow = -1;
 
-// What the bindings and the exit routine call: the real operations, or
-// counting stand-ins in tests.
-struct Operations {
-    void (*reset_style_tags)();
-    bool (*rebuild_style_tags)(std::string_view box_text);
-    void (*open_convert_save)(Window& window);
-    void (*exit_routine)();
-};
-
-Operations program_operations() noexcept;
-
 class Application final : public EventSink {
 public:
-    explicit Application(Platform& platform, Operations operations = program_operations())
-        : platform_(platform), window_(platform, *this), operations_(operations) {}
+    explicit Application(Platform& platform) : platform_(platform), window_(platform, *this) {}
 
     // The whole life of the program: makes the program's folder the current
-    // directory, registers the exit routine, builds the window with events
-    // suspended, raises its created event, shows it, delivers events until
-    // it is gone, and shuts down. Gives the process's exit code.
+    // directory, registers the release of the tags as the exit routine, builds the window with
+    // events suspended, raises its created event, shows it, delivers events until it is gone, and
+    // shuts down. Gives the process's exit code.
     int run(const std::filesystem::path& program_file);
 
     // Events raised while the window is being built, or once shutdown has
@@ -42,15 +30,23 @@ public:
 
     Window& window() noexcept { return window_; }
 
+    // Empty until the window's created event, the defaults from then on,
+    // rebuilt by every accepted text of the size box, empty again at exit.
+    const StyleTags& style_tags() const noexcept { return style_tags_; }
+
 private:
     void call(Operation operation);
+    void reset_style_tags();
+    void rebuild_style_tags();
     void run_exit_routine();
 
     Platform& platform_;
     Window window_;
-    Operations operations_;
+    StyleTags style_tags_;
     int suspension_ = 0;
-    void (*exit_routine_)() = nullptr;
+    // The exit routine's slot: filled at start-up, emptied when the routine
+    // (releasing the tags) has run, so it runs at most once.
+    bool exit_routine_pending_ = false;
 };
 
 }  // namespace bigsub

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "core/convert.h"
 #include "core/style_tags.h"
@@ -114,8 +115,8 @@ ReadResult read_stream(std::istream& in) {
 
 class Runner {
 public:
-    Runner(std::istream& in, std::ostream& out, std::ostream& err)
-        : in_(in), out_(out), err_(err) {}
+    Runner(const StyleTags& tags, std::istream& in, std::ostream& out, std::ostream& err)
+        : tags_(tags), in_(in), out_(out), err_(err) {}
 
     // Converts one file; false after reporting why not.
     bool convert(const std::string& file, Output output) {
@@ -134,7 +135,7 @@ public:
         // never held whole next to the input.
         std::int32_t count = 0;
         const auto convert_to = [&](const PieceSink& put) {
-            count = convert_subtitles_to(read.bytes, style_tag(), promo_tag(), put);
+            count = convert_subtitles_to(read.bytes, tags_.style, tags_.promo, put);
             return true;
         };
         if (standard && output == Output::replace_file) output = Output::standard_output;
@@ -160,6 +161,7 @@ private:
         return false;
     }
 
+    const StyleTags& tags_;
     std::istream& in_;
     std::ostream& out_;
     std::ostream& err_;
@@ -177,22 +179,25 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
     if (exit) return *exit;
 
-    reset_style_tags();
-    if (options.size && !rebuild_style_tags(*options.size)) {
-        err << kProgram << ": --size '" << *options.size
-            << "': not a font size (a number above 1, as the size box takes it)\n";
-        return kExitUsage;
+    StyleTags tags = default_style_tags();
+    if (options.size) {
+        std::optional<StyleTags> sized = style_tags_for(*options.size);
+        if (!sized) {
+            err << kProgram << ": --size '" << *options.size
+                << "': not a font size (a number above 1, as the size box takes it)\n";
+            return kExitUsage;
+        }
+        tags = std::move(*sized);
     }
 
     const Output output = options.dry_run     ? Output::none
                           : options.to_stdout ? Output::standard_output
                                               : Output::replace_file;
-    Runner runner(in, out, err);
+    Runner runner(tags, in, out, err);
     int status = kExitOk;
     for (const std::string& file : options.files) {
         if (!runner.convert(file, output)) status = kExitFailed;
     }
-    release_style_tags();
     return status;
 }
 

@@ -1,8 +1,9 @@
-// The two tag texts the conversion inserts: `style_tag` after every timing
-// line, `promo_tag` at the start of each promotional caption. They are the
-// program's only global state, owned here for the life of the program.
+// The two tag texts the conversion inserts: `style` after every timing line,
+// `promo` at the start of each promotional caption. A plain value: whoever
+// converts owns the current pair and passes it along.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/byte_text.h"
@@ -15,20 +16,20 @@ inline constexpr std::string_view kPromoTagDefault = "{}{\\fn\xCB\xCE\xCC\xE5\\f
 inline constexpr std::string_view kStyleTagStem = "{\\3c&Hd22c01&}{\\fn\xBA\xDA\xCC\xE5\\fs";
 inline constexpr std::string_view kPromoTagStem = "{}{\\fn\xCB\xCE\xCC\xE5\\fs";
 
-// The current tags; empty before the first reset and after release.
-const ByteText& style_tag() noexcept;
-const ByteText& promo_tag() noexcept;
+// An empty pair is what there is before the first reset and after release.
+struct StyleTags {
+    ByteText style;
+    ByteText promo;
 
-// Sets both tags to their defaults.
-void reset_style_tags();
+    bool operator==(const StyleTags&) const = default;
+};
 
-// Rebuilds both tags from the font-size box's text, or neither: the style
-// tag takes the text as it stands, the promotional tag the number read from
-// it plus 2. A text whose number is not above 1 (by more than 1e-7) is
-// refused; gives whether the text was accepted.
-bool rebuild_style_tags(std::string_view box_text);
+StyleTags default_style_tags();
 
-// Releases both tags; nothing uses them afterwards.
-void release_style_tags() noexcept;
+// Both tags built from the font-size box's text: the style tag takes the
+// text as it stands, the promotional tag the number read from it plus 2.
+// Nothing when the number is not above 1 by more than 1e-7, so the caller
+// keeps its current pair whole.
+std::optional<StyleTags> style_tags_for(std::string_view size_text);
 
 }  // namespace bigsub

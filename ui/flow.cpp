@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "core/convert.h"
-#include "core/style_tags.h"
 #include "ui/messages.h"
 #include "ui/open_dialog.h"
 
 namespace bigsub {
 
-void open_convert_save(Window& window) {
+void open_convert_save(Window& window, const StyleTags& tags) {
     Platform& platform = window.platform();
 
     // Cancel does not stop the flow: it goes on with the name the component
@@ -38,7 +37,7 @@ void open_convert_save(Window& window) {
     const ByteText text = window.get_box_content(ControlId::edit_box1);
 
     platform.begin_wait_cursor();
-    Conversion conversion = convert_subtitles(text, style_tag(), promo_tag());
+    Conversion conversion = convert_subtitles(text, tags.style, tags.promo);
     platform.end_wait_cursor();
 
     const int answer =

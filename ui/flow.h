@@ -2,11 +2,13 @@
 // confirm the count, and on Yes overwrite the file.
 #pragma once
 
+#include "core/style_tags.h"
 #include "ui/window.h"
 
 namespace bigsub {
 
-// Runs to its end: returns when its last message box is closed.
-void open_convert_save(Window& window);
+// Converts with `tags`. Runs to its end: returns when its last message box
+// is closed.
+void open_convert_save(Window& window, const StyleTags& tags);
 
 }  // namespace bigsub

@@ -68,6 +68,7 @@ bool ScriptedPlatform::create_window(EventSink& events) {
             events_->raise(spec.id, Event::content_changed);
         }
     }
+    if (while_building_) while_building_();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/input_rules.h"
@@ -35,6 +36,8 @@ public:
     void press(Key key, bool shift = false);
     void close();
     void then(std::function<void()> step);  // a look at the state between actions
+    // A step played inside create_window, once every control exists.
+    void while_building(std::function<void()> step) { while_building_ = std::move(step); }
 
     // Answers for what the program asks next; a dialog with no answer queued
     // is cancelled, a message box with none fails to show.
@@ -81,6 +84,7 @@ private:
 
     EventSink* events_ = nullptr;
     std::deque<std::function<void()>> script_;
+    std::function<void()> while_building_;
     std::deque<std::optional<ByteText>> dialog_answers_;
     std::deque<MessageButton> message_answers_;
     std::map<ControlId, ByteText> texts_;

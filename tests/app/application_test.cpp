@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
-#include "tests/support/counting_operations.h"
 #include "ui/messages.h"
 
 namespace bigsub {
@@ -16,42 +16,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test_support::calls;
-using test_support::counting_operations;
+StyleTags tags_for(const std::string& size, const std::string& promo_size) {
+    return {std::string(kStyleTagStem) + size + "}", std::string(kPromoTagStem) + promo_size + "}"};
+}
 
 class App : public ::testing::Test {
 protected:
-    void SetUp() override {
-        calls = {};
-        before_ = fs::current_path();
-    }
+    void SetUp() override { before_ = fs::current_path(); }
     void TearDown() override { fs::current_path(before_); }
 
     int run() { return app_.run(fs::temp_directory_path() / "bigsub"); }
 
+    // Notes the style tag the application holds at this point of the script.
+    void look(std::vector<std::string>& seen) {
+        platform_.then([this, &seen] { seen.push_back(app_.style_tags().style); });
+    }
+
     ScriptedPlatform platform_;
-    Application app_{platform_, counting_operations(nullptr)};
+    Application app_{platform_};
     fs::path before_;
 };
 
-TEST_F(App, StartsWithTheDefaultsAndNoRebuild) {
+TEST_F(App, StartsWithTheDefaultsAndNothingDeliveredWhileBuilding) {
+    platform_.while_building([this] {
+        // The boxes have just reported their initial texts. Whatever is
+        // raised now is dropped: no rebuild, no reset, no click.
+        platform_.events()->raise(ControlId::edit_box2, Event::content_changed);
+        platform_.events()->raise(ControlId::window, Event::created);
+        platform_.events()->raise(ControlId::button1, Event::clicked);
+        EXPECT_EQ(app_.style_tags(), StyleTags{});
+    });
     platform_.then([this] {
         // Running: the window is shown with the focus on 按钮1.
         EXPECT_TRUE(platform_.window_shown());
         EXPECT_TRUE(platform_.controls_shown());
         EXPECT_EQ(platform_.focus(), ControlId::button1);
-        EXPECT_EQ(calls.reset, 1);
-        EXPECT_EQ(style_tag(), kStyleTagDefault);
-        EXPECT_EQ(promo_tag(), kPromoTagDefault);
-        EXPECT_EQ(calls.exit_routine, 0);
+        EXPECT_EQ(app_.style_tags(), default_style_tags());
     });
     EXPECT_EQ(run(), kExitNormal);
-    // The scripted edit boxes reported their initial texts while being
-    // built; those reports were dropped.
-    EXPECT_TRUE(calls.rebuilds.empty());
-    EXPECT_EQ(calls.reset, 1);
-    EXPECT_EQ(calls.exit_routine, 1);
-    EXPECT_EQ(style_tag(), "");  // released
+    EXPECT_TRUE(platform_.dialogs().empty());
+    EXPECT_EQ(app_.style_tags(), StyleTags{});  // released at exit
     // The program's own folder, however the system spells the temp folder.
     EXPECT_EQ(fs::current_path(), (fs::temp_directory_path() / "bigsub").parent_path());
     EXPECT_EQ(
@@ -68,10 +72,8 @@ TEST_F(App, NothingIsDeliveredOnceShutdownHasBegun) {
     platform_.events()->raise(ControlId::button1, Event::clicked);
     platform_.events()->raise(ControlId::edit_box2, Event::content_changed);
     platform_.events()->raise(ControlId::window, Event::created);
-    EXPECT_EQ(calls.clicks, 0);
-    EXPECT_TRUE(calls.rebuilds.empty());
-    EXPECT_EQ(calls.reset, 1);
-    EXPECT_EQ(calls.exit_routine, 1);
+    EXPECT_TRUE(platform_.dialogs().empty());
+    EXPECT_EQ(app_.style_tags(), StyleTags{});  // neither rebuilt nor reset after release
 }
 
 TEST_F(App, WindowThatCannotBeCreatedEndsWithAnErrorBox) {
@@ -80,45 +82,58 @@ TEST_F(App, WindowThatCannotBeCreatedEndsWithAnErrorBox) {
     ASSERT_EQ(platform_.messages().size(), 1u);
     EXPECT_EQ(platform_.messages()[0].text, kWindowNotCreated);
     EXPECT_EQ(platform_.messages()[0].caption, kDefaultCaption);
-    EXPECT_EQ(calls.reset, 0);
-    EXPECT_EQ(calls.exit_routine, 0);
+    EXPECT_EQ(app_.style_tags(), StyleTags{});
 }
 
 TEST_F(App, SizeBoxFilterAndRebuilds) {
+    std::vector<std::string> seen;
     platform_.type(ControlId::edit_box2, "a");  // refused: no change, no event
+    look(seen);
     platform_.type(ControlId::edit_box2, "5");
+    look(seen);
     platform_.type(ControlId::edit_box2, "-");
+    look(seen);
     platform_.backspace(ControlId::edit_box2);
+    look(seen);
     platform_.paste(ControlId::edit_box2, "abc");  // pasting is not filtered
-    platform_.then([this] { EXPECT_EQ(platform_.text_of(ControlId::edit_box2), "305abc"); });
+    look(seen);
+    platform_.then([this] {
+        EXPECT_EQ(platform_.text_of(ControlId::edit_box2), "305abc");
+        EXPECT_EQ(app_.style_tags().promo, std::string(kPromoTagStem) + "307}");
+    });
     run();
-    EXPECT_EQ(calls.rebuilds, (std::vector<std::string>{"305", "305-", "305", "305abc"}));
+    const std::string stem(kStyleTagStem);
+    EXPECT_EQ(seen, (std::vector<std::string>{std::string(kStyleTagDefault), stem + "305}",
+                                              stem + "305-}", stem + "305}", stem + "305abc}"}));
 }
 
 TEST_F(App, TagsFollowTheLastAcceptedText) {
+    // The box passes through 3, "", 3, 35, 3, "" and 1: each "" and the 1
+    // are refused and leave the tags of the text before them.
+    std::vector<std::string> seen;
     platform_.backspace(ControlId::edit_box2);
     platform_.backspace(ControlId::edit_box2);
+    look(seen);
     platform_.type(ControlId::edit_box2, "35");
+    look(seen);
     platform_.backspace(ControlId::edit_box2);
     platform_.backspace(ControlId::edit_box2);
     platform_.type(ControlId::edit_box2, "1");
-    platform_.then([] {
-        EXPECT_EQ(style_tag(), std::string(kStyleTagStem) + "3}");
-        EXPECT_EQ(promo_tag(), std::string(kPromoTagStem) + "5}");
-    });
+    platform_.then([this] { EXPECT_EQ(app_.style_tags(), tags_for("3", "5")); });
     run();
-    EXPECT_EQ(calls.rebuilds.size(), 7u);  // one per change, refused ones included
+    const std::string stem(kStyleTagStem);
+    EXPECT_EQ(seen, (std::vector<std::string>{stem + "3}", stem + "35}"}));
 }
 
 TEST_F(App, TabAndShiftTabWalkTheFocusOrder) {
     std::vector<ControlId> seen;
-    const auto look = [&] { platform_.then([&] { seen.push_back(platform_.focus()); }); };
+    const auto look_at_focus = [&] { platform_.then([&] { seen.push_back(platform_.focus()); }); };
     for (int i = 0; i < 3; ++i) {
         platform_.press(Key::tab);
-        look();
+        look_at_focus();
     }
     platform_.press(Key::tab, true);
-    look();
+    look_at_focus();
     run();
     EXPECT_EQ(seen, (std::vector<ControlId>{ControlId::edit_box1, ControlId::edit_box2,
                                             ControlId::button1, ControlId::edit_box2}));
@@ -126,16 +141,15 @@ TEST_F(App, TabAndShiftTabWalkTheFocusOrder) {
 
 TEST_F(App, EscapeClosesFromEveryControl) {
     for (int tabs = 0; tabs < 3; ++tabs) {
-        calls = {};
         ScriptedPlatform platform;
-        Application app(platform, counting_operations(nullptr));
+        Application app(platform);
         for (int i = 0; i < tabs; ++i) platform.press(Key::tab);
         platform.press(Key::escape);
         platform.click(ControlId::button1);  // never reached
         EXPECT_EQ(app.run(fs::temp_directory_path() / "bigsub"), kExitNormal);
         EXPECT_FALSE(platform.window_exists());
-        EXPECT_EQ(calls.clicks, 0) << tabs;
-        EXPECT_EQ(calls.exit_routine, 1) << tabs;
+        EXPECT_TRUE(platform.dialogs().empty()) << tabs;
+        EXPECT_EQ(app.style_tags(), StyleTags{}) << tabs;
     }
 }
 
@@ -146,16 +160,15 @@ TEST_F(App, EnterMakesANewLineOnlyInTheContentBox) {
     platform_.press(Key::tab);
     platform_.press(Key::enter);  // in 编辑框2: no change
     run();
-    EXPECT_EQ(calls.clicks, 0);
+    EXPECT_TRUE(platform_.dialogs().empty());
     EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "a\r\nb");
     EXPECT_EQ(platform_.text_of(ControlId::edit_box2), "30");
-    EXPECT_TRUE(calls.rebuilds.empty());
 }
 
-TEST_F(App, SettingABoxRaisesExactlyOneChange) {
+TEST_F(App, SettingABoxReachesItsBindingAndKeepsTheBytes) {
     platform_.then([this] {
         app_.window().set_box_content(ControlId::edit_box2, "40");
-        EXPECT_EQ(calls.rebuilds, std::vector<std::string>{"40"});
+        EXPECT_EQ(app_.style_tags(), tags_for("40", "42"));
         // Bytes come back exactly, up to a zero byte.
         const std::string awkward = "a\rb\nc\xA1\r\n" + std::string(70000, 'x');
         app_.window().set_box_content(ControlId::edit_box1, awkward);
@@ -164,7 +177,28 @@ TEST_F(App, SettingABoxRaisesExactlyOneChange) {
         EXPECT_EQ(app_.window().get_box_content(ControlId::edit_box1), "a");
     });
     run();
-    EXPECT_EQ(calls.rebuilds.size(), 1u);
+}
+
+// The box's own notices while it is being set are marked so, and setting
+// raises one change of its own once the content is in place.
+TEST(WindowContent, SettingRaisesExactlyOneChange) {
+    struct Recorder : EventSink {
+        void raise(ControlId source, Event event) override {
+            if (event == Event::content_changed) seen.push_back(window->is_being_set(source));
+        }
+        Window* window = nullptr;
+        std::vector<bool> seen;  // per change: was the box being set?
+    } recorder;
+    ScriptedPlatform platform;
+    Window window(platform, recorder);
+    recorder.window = &window;
+    ASSERT_TRUE(platform.create_window(recorder));
+    for (const ControlId box : {ControlId::edit_box1, ControlId::edit_box2}) {
+        recorder.seen.clear();
+        window.set_box_content(box, "40");
+        EXPECT_EQ(std::count(recorder.seen.begin(), recorder.seen.end(), false), 1);
+        EXPECT_FALSE(recorder.seen.back());
+    }
 }
 
 TEST(InputRules, SizeBoxAcceptsDigitsMinusAndControlCharacters) {

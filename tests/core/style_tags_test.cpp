@@ -8,15 +8,10 @@
 namespace bigsub {
 namespace {
 
-class StyleTags : public ::testing::Test {
-protected:
-    void SetUp() override { reset_style_tags(); }
-    void TearDown() override { release_style_tags(); }
-};
-
-TEST_F(StyleTags, DefaultsAreTheExactBytes) {
-    EXPECT_EQ(style_tag(), "{\\3c&Hd22c01&}{\\fn\xBA\xDA\xCC\xE5\\fs30}");
-    EXPECT_EQ(promo_tag(), "{}{\\fn\xCB\xCE\xCC\xE5\\fs32}");
+TEST(StyleTags, DefaultsAreTheExactBytes) {
+    const StyleTags tags = default_style_tags();
+    EXPECT_EQ(tags.style, "{\\3c&Hd22c01&}{\\fn\xBA\xDA\xCC\xE5\\fs30}");
+    EXPECT_EQ(tags.promo, "{}{\\fn\xCB\xCE\xCC\xE5\\fs32}");
     EXPECT_EQ(kStyleTagDefault.size(), 28u);
     EXPECT_EQ(kPromoTagDefault.size(), 16u);
     EXPECT_EQ(kStyleTagStem.size(), 25u);
@@ -25,11 +20,11 @@ TEST_F(StyleTags, DefaultsAreTheExactBytes) {
 
 struct BoxCase {
     std::string box;
-    std::string style_end;  // what style_tag ends in after the stem
-    std::string promo_end;  // likewise for promo_tag
+    std::string style_end;  // what the style tag ends in after the stem
+    std::string promo_end;  // likewise for the promotional tag
 };
 
-TEST_F(StyleTags, AcceptedTextsRebuildBothTags) {
+TEST(StyleTags, AcceptedTextsBuildBothTags) {
     const std::vector<BoxCase> cases = {
         {"30", "30}", "32}"},
         {"1.0000001", "1.0000001}", "3.0000001}"},
@@ -46,39 +41,20 @@ TEST_F(StyleTags, AcceptedTextsRebuildBothTags) {
         {"1e400", "1e400}", "1.#INF}"},
     };
     for (const BoxCase& c : cases) {
-        reset_style_tags();
-        EXPECT_TRUE(rebuild_style_tags(c.box)) << c.box;
-        EXPECT_EQ(style_tag(), std::string(kStyleTagStem) + c.style_end) << c.box;
-        EXPECT_EQ(promo_tag(), std::string(kPromoTagStem) + c.promo_end) << c.box;
+        const std::optional<StyleTags> tags = style_tags_for(c.box);
+        ASSERT_TRUE(tags) << c.box;
+        EXPECT_EQ(tags->style, std::string(kStyleTagStem) + c.style_end) << c.box;
+        EXPECT_EQ(tags->promo, std::string(kPromoTagStem) + c.promo_end) << c.box;
     }
     // "30" gives back exactly the defaults.
-    reset_style_tags();
-    rebuild_style_tags("30");
-    EXPECT_EQ(style_tag(), kStyleTagDefault);
-    EXPECT_EQ(promo_tag(), kPromoTagDefault);
+    EXPECT_EQ(style_tags_for("30"), default_style_tags());
 }
 
-TEST_F(StyleTags, RefusedTextsChangeNeitherTag) {
-    ASSERT_TRUE(rebuild_style_tags("35"));
+TEST(StyleTags, RefusedTextsGiveNothing) {
     for (const std::string box :
          {"1", "0", "", "abc", "-30", "1.00000001", "1.0000000999", "-", "\xB0"}) {
-        EXPECT_FALSE(rebuild_style_tags(box)) << box;
-        EXPECT_EQ(style_tag(), std::string(kStyleTagStem) + "35}") << box;
-        EXPECT_EQ(promo_tag(), std::string(kPromoTagStem) + "37}") << box;
+        EXPECT_EQ(style_tags_for(box), std::nullopt) << box;
     }
-}
-
-TEST_F(StyleTags, FollowTheLastAcceptedTextNotTheBox) {
-    // 35, then two backspaces and a 1: the box passes through 3, "" and 1.
-    for (const char* box : {"35", "3", "", "1"}) rebuild_style_tags(box);
-    EXPECT_EQ(style_tag(), std::string(kStyleTagStem) + "3}");
-    EXPECT_EQ(promo_tag(), std::string(kPromoTagStem) + "5}");
-}
-
-TEST_F(StyleTags, ReleaseLeavesThemEmpty) {
-    release_style_tags();
-    EXPECT_EQ(style_tag(), "");
-    EXPECT_EQ(promo_tag(), "");
 }
 
 }  // namespace

@@ -27,7 +27,6 @@
 #include "core/style_tags.h"
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_platform.h"
-#include "tests/support/counting_operations.h"
 #include "tests/support/scratch_files.h"
 #include "ui/flow.h"
 #include "ui/messages.h"
@@ -53,7 +52,6 @@ struct SeenBox {
 class QtWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        calls = {};
         before_ = fs::current_path();
         dir_ = make_scratch_dir("bigsub-qt-");
     }
@@ -79,8 +77,7 @@ protected:
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [this] { answer_modal(); });
         answerer.start(20);
-        return Application(platform_, counting_operations(bigsub::open_convert_save))
-            .run(dir_ / "bigsub");
+        return app_.run(dir_ / "bigsub");
     }
 
     void answer_modal() {
@@ -121,7 +118,11 @@ protected:
         return (dir_ / name).string();
     }
 
+    // The tags' style text as the application holds it now.
+    std::string style_tag() const { return app_.style_tags().style; }
+
     QtPlatform platform_;
+    Application app_{platform_};
     std::deque<ModalAnswer> answers_;
     std::vector<SeenBox> boxes_;
     std::vector<std::string> dialogs_seen_;
@@ -158,11 +159,10 @@ TEST_F(QtWindow, ControlsStandWhereTheModelPutsThem) {
                   EXPECT_EQ(size_box()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
                   EXPECT_EQ(QApplication::focusWidget(), widget(ControlId::button1));
                   EXPECT_FALSE(window->windowIcon().isNull());
+                  EXPECT_EQ(app_.style_tags(), default_style_tags());
               }),
               kExitNormal);
-    EXPECT_EQ(calls.reset, 1);
-    EXPECT_TRUE(calls.rebuilds.empty());
-    EXPECT_EQ(calls.exit_routine, 1);
+    EXPECT_EQ(app_.style_tags(), StyleTags{});  // released at exit
 }
 
 TEST_F(QtWindow, TabAndShiftTabWalkTheFocusOrder) {
@@ -185,33 +185,37 @@ TEST_F(QtWindow, SizeBoxFiltersTypingButNotPasting) {
     run([this] {
         size_box()->setFocus();
         size_box()->end(false);
+        // Each change rebuilds the tags from the box's text at once.
+        const std::string stem(kStyleTagStem);
         QTest::keyClick(size_box(), Qt::Key_A);
         EXPECT_EQ(size_box()->text(), QStringLiteral("30"));
-        EXPECT_TRUE(calls.rebuilds.empty());
-        QTest::keyClicks(size_box(), QStringLiteral("5-"));
+        EXPECT_EQ(style_tag(), kStyleTagDefault);
+        QTest::keyClick(size_box(), Qt::Key_5);
+        EXPECT_EQ(style_tag(), stem + "305}");
+        QTest::keyClick(size_box(), Qt::Key_Minus);
+        EXPECT_EQ(style_tag(), stem + "305-}");
         QTest::keyClick(size_box(), Qt::Key_Backspace);
-        EXPECT_EQ(std::string(style_tag()), std::string(kStyleTagStem) + "305}");
+        EXPECT_EQ(style_tag(), stem + "305}");
         QApplication::clipboard()->setText(QStringLiteral("abc"));
         QTest::keyClick(size_box(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(size_box()->text(), QStringLiteral("305abc"));
+        EXPECT_EQ(style_tag(), stem + "305abc}");
+        EXPECT_EQ(app_.style_tags().promo, std::string(kPromoTagStem) + "307}");
     });
-    EXPECT_EQ(calls.rebuilds, (std::vector<std::string>{"305", "305-", "305", "305abc"}));
 }
 
 TEST_F(QtWindow, EscapeClosesFromEveryControl) {
     for (const ControlId id : kFocusOrder) {
-        calls = {};
         QtPlatform platform;
+        Application app(platform);
         QTimer::singleShot(0, [&platform, id] {
             EXPECT_TRUE(QTest::qWaitForWindowActive(platform.widget(ControlId::window)));
             platform.widget(id)->setFocus();
             QTest::keyClick(platform.widget(id), Qt::Key_Escape);
         });
-        EXPECT_EQ(Application(platform, counting_operations(bigsub::open_convert_save))
-                      .run(dir_ / "bigsub"),
-                  kExitNormal);
+        EXPECT_EQ(app.run(dir_ / "bigsub"), kExitNormal);
         EXPECT_FALSE(platform.widget(ControlId::window)->isVisible());
-        EXPECT_EQ(calls.exit_routine, 1);
+        EXPECT_EQ(app.style_tags(), StyleTags{});
     }
 }
 

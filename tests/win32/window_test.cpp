@@ -16,7 +16,6 @@
 #include "core/convert.h"
 #include "core/style_tags.h"
 #include "platform/win32/win32_platform.h"
-#include "tests/support/counting_operations.h"
 #include "tests/support/scratch_files.h"
 #include "ui/flow.h"
 #include "ui/messages.h"
@@ -58,7 +57,6 @@ Win32Window* current = nullptr;
 class Win32Window : public ::testing::Test {
 protected:
     void SetUp() override {
-        calls = {};
         current = this;
         before_ = fs::current_path();
         dir_ = make_scratch_dir("bigsub-win32-");
@@ -84,8 +82,8 @@ protected:
         });
         const UINT_PTR answerer =
             SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) { current->answer_modal(); });
-        const int code = Application(*platform_, counting_operations(bigsub::open_convert_save))
-                             .run(dir_ / "bigsub.exe");
+        app_.emplace(*platform_);
+        const int code = app_->run(dir_ / "bigsub.exe");
         KillTimer(nullptr, start);
         KillTimer(nullptr, answerer);
         return code;
@@ -153,7 +151,11 @@ protected:
         write_bytes(dir_ / name, bytes);
         return (dir_ / name).string();
     }
+    // The tags' style text as the application holds it now.
+    std::string style_tag() const { return app_->style_tags().style; }
+
     std::unique_ptr<Win32Platform> platform_ = std::make_unique<Win32Platform>();
+    std::optional<Application> app_;  // one per run
     std::function<void()> script_;
     std::deque<ModalAnswer> answers_;
     std::vector<SeenBox> boxes_;
@@ -214,11 +216,10 @@ TEST_F(Win32Window, WindowAndControlsAreWhatTheModelSays) {
             EXPECT_EQ(GetTextColor(dc), RGB(192, 96, 0));
             ReleaseDC(handle(ControlId::label2), dc);
             EXPECT_EQ(GetFocus(), handle(ControlId::button1));
+            EXPECT_EQ(app_->style_tags(), default_style_tags());
         }),
         kExitNormal);
-    EXPECT_EQ(calls.reset, 1);
-    EXPECT_TRUE(calls.rebuilds.empty());  // the initial "30" reported nothing
-    EXPECT_EQ(calls.exit_routine, 1);
+    EXPECT_EQ(app_->style_tags(), StyleTags{});  // released at exit
 }
 
 TEST_F(Win32Window, TabAndShiftTabWalkTheFocusOrder) {
@@ -242,11 +243,17 @@ TEST_F(Win32Window, SizeBoxFiltersTypingButNotPasting) {
         HWND box = handle(ControlId::edit_box2);
         SetFocus(box);
         SendMessageA(box, EM_SETSEL, 2, 2);
+        // Each change rebuilds the tags from the box's text at once.
+        const std::string stem(kStyleTagStem);
         type(box, "a");
         EXPECT_EQ(window_text(box), "30");
-        EXPECT_TRUE(calls.rebuilds.empty());
-        type(box, "5-\b");
-        EXPECT_EQ(std::string(style_tag()), std::string(kStyleTagStem) + "305}");
+        EXPECT_EQ(style_tag(), kStyleTagDefault);
+        type(box, "5");
+        EXPECT_EQ(style_tag(), stem + "305}");
+        type(box, "-");
+        EXPECT_EQ(style_tag(), stem + "305-}");
+        type(box, "\b");
+        EXPECT_EQ(style_tag(), stem + "305}");
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 4);
@@ -256,13 +263,13 @@ TEST_F(Win32Window, SizeBoxFiltersTypingButNotPasting) {
         CloseClipboard();
         SendMessageA(box, WM_PASTE, 0, 0);
         EXPECT_EQ(window_text(box), "305abc");
+        EXPECT_EQ(style_tag(), stem + "305abc}");
+        EXPECT_EQ(app_->style_tags().promo, std::string(kPromoTagStem) + "307}");
     });
-    EXPECT_EQ(calls.rebuilds, (std::vector<std::string>{"305", "305-", "305", "305abc"}));
 }
 
 TEST_F(Win32Window, EscapeClosesFromEveryControl) {
     for (const ControlId id : kFocusOrder) {
-        calls = {};
         platform_ = std::make_unique<Win32Platform>();
         EXPECT_EQ(run([this, id] {
                       SetFocus(handle(id));
@@ -270,7 +277,7 @@ TEST_F(Win32Window, EscapeClosesFromEveryControl) {
                       EXPECT_EQ(window(), nullptr);
                   }),
                   kExitNormal);
-        EXPECT_EQ(calls.exit_routine, 1);
+        EXPECT_EQ(app_->style_tags(), StyleTags{});
     }
 }
 
@@ -287,8 +294,8 @@ TEST_F(Win32Window, EnterMakesALineOnlyInTheContentBox) {
         SetFocus(handle(ControlId::edit_box2));
         key(VK_RETURN);
         EXPECT_EQ(window_text(handle(ControlId::edit_box2)), "30");
+        EXPECT_EQ(style_tag(), kStyleTagDefault);
     });
-    EXPECT_TRUE(calls.rebuilds.empty());
 }
 
 TEST_F(Win32Window, ContentBoxGivesBackTheBytesItWasGiven) {
