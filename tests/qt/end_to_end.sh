@@ -1,55 +1,91 @@
 #!/usr/bin/env bash
-# One run as a person would do it, on a real X display: start bigsub, click
-# the open button, type a file's name into the real dialog, answer Yes and
-# OK, close with Esc; then compare the file with what bigsub-cli makes of
-# the same input, and keep screenshots of what was on screen.
+# The Linux window as a person uses it, on a real X display with a window
+# manager (openbox): start bigsub, click the open button, type a file's name
+# into the real dialog, answer Yes and OK, close with Esc, and compare the
+# file with what bigsub-cli makes of the same input. Screenshots stay in
+# BUILD_DIR/screenshots.
 #
 #   tests/qt/end_to_end.sh BUILD_DIR      (run under xvfb-run)
-set -euo pipefail
+set -uo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 shots="$build/screenshots"
 mkdir -p "$shots"
 work=$(mktemp -d)
-trap 'rm -rf "$work"; kill "$pid" 2>/dev/null || true' EXIT
+pid=
+source "$root/tests/support/window_manager.sh"
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_window_manager; rm -rf "$work"' EXIT
+start_window_manager || exit 1
 
-cp "$root/samples/sample.srt" "$work/film.srt"
-cp "$root/samples/sample.srt" "$work/expected.srt"
-"$build/cli/bigsub-cli" "$work/expected.srt" 2>/dev/null
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: one case
+    if "${@:2}"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "end-to-end FAILED: $1"
+    fi
+}
 
 export LANG=C.UTF-8
-"$build/app/bigsub" &
-pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
-sleep 1
+start_bigsub() {
+    "$build/app/bigsub" "$@" 2>/dev/null &
+    pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+    sleep 1
+    # The client area's place on the screen, whatever frame surrounds it.
+    eval "$(xwininfo -id "$window" |
+        sed -nE 's/^ *Absolute upper-left X: *(-?[0-9]+)/left=\1/p;
+                  s/^ *Absolute upper-left Y: *(-?[0-9]+)/top=\1/p;
+                  s/^ *Width: *([0-9]+)/width=\1/p; s/^ *Height: *([0-9]+)/height=\1/p')"
+}
+
+# Ends the program with Esc; false when it does not end, or not with 0.
+close_with_escape() {
+    xdotool key Escape
+    local status=0
+    timeout 10 tail --pid "$pid" -f /dev/null || status=$?
+    wait "$pid" || status=$?
+    pid=
+    return "$status"
+}
+
+click_open_button() {  # 按钮1 sits at (8, 7) and is 112 x 24 in the client area
+    xdotool mousemove $((left + 8 + 56)) $((top + 7 + 12)) click 1
+}
+
+# The dialog, the confirmation and the success box, each answered with the
+# keyboard: the file's name and Enter, then 是 (the default), then 确定.
+convert_through_dialog() {
+    sleep 2
+    xdotool type --delay 20 "$1"
+    sleep 1
+    xdotool key Return
+    sleep 2
+    import -window root "$shots/confirm.png"
+    xdotool key Return
+    sleep 1
+    import -window root "$shots/written.png"
+    xdotool key Return
+    sleep 1
+}
+
+same_as_cli() {  # same_as_cli FILE ORIGINAL [CLI OPTIONS]: FILE is what bigsub-cli makes of ORIGINAL
+    cp "$2" "$work/expected.srt"
+    "$build/cli/bigsub-cli" "${@:3}" "$work/expected.srt" 2>/dev/null
+    cmp "$1" "$work/expected.srt"
+}
+
+# The whole job, ending with Esc right after the last box closed.
+cp "$root/samples/sample.srt" "$work/film.srt"
+start_bigsub
 import -window root "$shots/window.png"
-
-# 按钮1 sits at (8, 7) and is 112 x 24 in the window's client area.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 8 + 56)) $((Y + 7 + 12)) click 1
-sleep 2
+click_open_button
 import -window root "$shots/dialog.png"
-xdotool type --delay 20 "$work/film.srt"
-sleep 1
-xdotool key Return
-sleep 2
-import -window root "$shots/confirm.png"
-xdotool key Return  # 是: the default button
-sleep 1
-import -window root "$shots/written.png"
-xdotool key Return  # 确定
-sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Escape
-status=0
-timeout 10 tail --pid "$pid" -f /dev/null || status=$?
-wait "$pid" || status=$?
+convert_through_dialog "$work/film.srt"
+check "Esc right after the boxes closes the window, exit status 0" close_with_escape
+check "the file is what bigsub-cli makes of it" same_as_cli "$work/film.srt" "$root/samples/sample.srt"
 
-if cmp -s "$work/film.srt" "$work/expected.srt" && [ "$status" -eq 0 ]; then
-    echo "end-to-end: 1 passed, 0 failed (screenshots in $shots)"
-else
-    echo "end-to-end: the window's result differs from bigsub-cli's, or exit status $status"
-    cmp "$work/film.srt" "$work/expected.srt" || true
-    echo "end-to-end: 0 passed, 1 failed (screenshots in $shots)"
-    exit 1
-fi
+echo "end-to-end: $passed passed, $failed failed (screenshots in $shots)"
+[ "$failed" -eq 0 ]
