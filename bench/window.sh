@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The window on big files: drives the real window of each backend on a
+# virtual display with a window manager, and prints the time from choosing
+# the file (Enter in the open dialog) to the confirmation appearing, for
+# generated subtitle files of 100 KB, 1 MB and 10 MB. Targets: at most
+# 0.3 s for 1 MB and 1 s for 10 MB.
+#
+#   bench/window.sh [qt|win32|both] [RUNS]    (defaults: both, 3 runs; median)
+# Uses build-bench/ (the Qt program) and build-win32/ (bigsub.exe), which it
+# builds when missing, and a Wine prefix of its own under /tmp.
+set -uo pipefail
+backends=${1:-both}
+runs=${2:-3}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ -z "${BIGSUB_BENCH_INSIDE:-}" ]; then
+    case "$backends" in qt | win32 | both) ;; *) echo "usage: $0 [qt|win32|both] [RUNS]" >&2; exit 2 ;; esac
+    cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIGSUB_TESTS=OFF \
+        -DBIGSUB_BENCH=ON -DBIGSUB_QT=ON >/dev/null || exit 1
+    cmake --build "$root/build-bench" --target make_srt bigsub >/dev/null || exit 1
+    if [ "$backends" != qt ]; then
+        cmake -S "$root" -B "$root/build-win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null || exit 1
+        cmake --build "$root/build-win32" --target bigsub >/dev/null || exit 1
+    fi
+    BIGSUB_BENCH_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$backends" "$runs"
+fi
+
+source "$root/tests/support/window_manager.sh"
+work=$(mktemp -d /tmp/bigsub-window-bench.XXXXXX)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver -k >/dev/null 2>&1
+    stop_window_manager
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_window_manager || exit 1
+
+# Files of about the wanted sizes, from the per-cue size of a small one.
+"$root/build-bench/bench/make_srt" "$work/probe.srt" 1000
+per_cue=$(($(stat -c %s "$work/probe.srt") / 1000))
+for size in 100000 1000000 10000000; do
+    "$root/build-bench/bench/make_srt" "$work/$size.srt" $((size / per_cue))
+done
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+wait_for_window() {  # wait_for_window SEARCH...: the window's id, polled closely
+    local found deadline=$((SECONDS + 120))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+    done
+    return 1
+}
+
+# One run: start the program, open the dialog, type the file's name, then
+# time Enter to the confirmation (titled 字幕加大); answer No and end.
+measure() {  # measure BACKEND FILE: prints microseconds
+    local backend=$1 file=$2 window start end
+    if [ "$backend" = qt ]; then
+        LANG=C.UTF-8 "$root/build-bench/app/bigsub" 2>/dev/null &
+        pid=$!
+        window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+    else
+        "$wine" "$root/build-win32/app/bigsub.exe" &
+        pid=$!
+        window=$(wait_for_window --class 'bigsub.exe')
+    fi
+    sleep 1
+    eval "$(xwininfo -id "$window" | sed -nE 's/^ *Absolute upper-left X: *(-?[0-9]+)/left=\1/p;
+        s/^ *Absolute upper-left Y: *(-?[0-9]+)/top=\1/p')"
+    xdotool mousemove $((left + 64)) $((top + 19)) click 1
+    if [ "$backend" = qt ]; then
+        sleep 2
+        xdotool type --delay 10 "$file"
+    else
+        local dialog
+        dialog=$(wait_for_window --name '打开')
+        sleep 1
+        eval "$(xdotool getwindowgeometry --shell "$dialog")"
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
+        xdotool type --delay 10 "Z:${file//\//\\}"
+    fi
+    sleep 1
+    start=$(now)
+    xdotool key Return
+    wait_for_window --name "字幕加大" >/dev/null
+    end=$(now)
+    echo $(((end - start) / 1000))
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+    [ "$backend" = win32 ] && timeout 30 wineserver -w >/dev/null 2>&1
+}
+
+if [ "$backends" != qt ]; then
+    export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export LANG=zh_CN.GBK LC_ALL=zh_CN.GBK
+    wine=/usr/lib/wine/wine64
+    [ -x "$wine" ] || wine=wine64
+    timeout 300 "$wine" wineboot --init >/dev/null 2>&1
+    timeout 60 wineserver -w >/dev/null 2>&1
+fi
+
+printf '%-8s %10s %10s %10s   (seconds from Enter in the dialog to the confirmation; median of %d)\n' \
+    backend 100KB 1MB 10MB "$runs"
+for backend in qt win32; do
+    [ "$backends" = both ] || [ "$backends" = "$backend" ] || continue
+    line=$(printf '%-8s' "$backend")
+    for size in 100000 1000000 10000000; do
+        : >"$work/times"
+        for _ in $(seq "$runs"); do measure "$backend" "$work/$size.srt" >>"$work/times"; done
+        line+=$(printf ' %10.2f' "$(median <"$work/times" | awk '{ print $1 / 1e6 }')")
+    done
+    echo "$line"
+done
+echo "targets: at most 0.30 s for 1 MB and 1.00 s for 10 MB"
