@@ -2,6 +2,9 @@
 // split into a style tag, a promotional tag and the text; nothing may crash,
 // the output must be the text's lines with only the inserted blocks between
 // them, and the timing-line test must agree with its own definition.
+// The same bytes then go through encoding detection, the SRT cue reader and
+// the file conversion in every form, with options taken from the first byte:
+// output must stay valid in the file's own encoding.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +14,12 @@
 #include <string_view>
 
 #include "core/byte_text.h"
+#include "core/conversion.h"
 #include "core/convert.h"
 #include "core/date_time.h"
+#include "core/encoding.h"
+#include "core/srt_cues.h"
+#include "core/style_tags.h"
 #include "tests/support/conversion_check.h"
 
 namespace {
@@ -31,6 +38,71 @@ std::string_view take(std::string_view& data) {
     const std::string_view piece = data.substr(0, length);
     data.remove_prefix(piece.size());
     return piece;
+}
+
+void file_forms(std::string_view data) {
+    using namespace bigsub;
+    const Encoding detected = detect_encoding(data);
+    if (detected == Encoding::utf8) require(is_valid_utf8(data), "UTF-8 only when valid");
+
+    for (const SrtCue& cue : read_srt_cues(data)) {
+        for (std::string_view line : cue.lines) {
+            require(!line.empty() && line.find_first_of("\r\n") == line.npos,
+                    "cue lines are whole lines, never blank");
+        }
+    }
+    if (data.empty()) return;
+
+    // The first byte picks the options; a BOM may be put before the rest.
+    const auto pick = static_cast<unsigned char>(data[0]);
+    data.remove_prefix(1);
+    ConversionOptions options;
+    options.form = static_cast<Form>(pick % 3);
+    options.line_ends = (pick & 4) != 0 ? LineEnds::any : LineEnds::crlf;
+    options.captions = (pick & 8) == 0;
+    if ((pick & 16) != 0) options.size = "41.5";
+    static const std::string_view kBoms[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    const std::string input = std::string(kBoms[(pick >> 5) % 4]) + std::string(data);
+
+    const ConvertedFile result = convert_file(input, options);
+    if (!result.ok) {
+        require(result.output.empty() && !result.error.empty(), "a refusal says why, puts nothing");
+        return;
+    }
+    const std::string_view out = result.output;
+    const std::string_view body =
+        std::string_view(input).substr(byte_order_mark(result.encoding).size());
+    switch (result.encoding) {
+        case Encoding::ansi:
+            if (options.form == Form::braces && options.line_ends == LineEnds::crlf &&
+                options.captions && options.size == "30") {
+                require(out == convert_subtitles(input, kStyleTagDefault, kPromoTagDefault).output,
+                        "GBK keeps today's bytes");
+            }
+            break;
+        case Encoding::utf8:
+        case Encoding::utf8_bom:
+            if (is_valid_utf8(body)) require(is_valid_utf8(out), "UTF-8 in, valid UTF-8 out");
+            if (options.form != Form::ass) {
+                require(out.starts_with(byte_order_mark(result.encoding)), "the BOM stays");
+            }
+            break;
+        case Encoding::utf16le:
+        case Encoding::utf16be:
+            if (options.form != Form::ass) {
+                require(out.starts_with(byte_order_mark(result.encoding)), "the BOM stays");
+                require(utf16_to_utf8(out.substr(2), result.encoding == Encoding::utf16be).ok,
+                        "UTF-16 in, valid UTF-16 out");
+            }
+            break;
+    }
+    if (options.form == Form::ass) {
+        require(out.starts_with("\xEF\xBB\xBF[Script Info]"), "a script with its BOM");
+        if (result.encoding == Encoding::ansi || is_valid_utf8(body) ||
+            result.encoding == Encoding::utf16le || result.encoding == Encoding::utf16be) {
+            require(is_valid_utf8(out), "the script is valid UTF-8");
+        }
+    }
 }
 
 }  // namespace
@@ -58,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             byte_length(line) >= 9;
         require(is_timing_line(line) == expected, "is_timing_line agrees with its definition");
     }
+    file_forms(std::string_view(reinterpret_cast<const char*>(bytes), size));
     return 0;
 }

@@ -1,0 +1,213 @@
+#include "core/encoding.h"
+
+#include <cstdint>
+
+#include "core/gbk_table.h"
+
+namespace bigsub {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::uint8_t byte_at(std::string_view bytes, std::size_t i) noexcept {
+    return static_cast<std::uint8_t>(bytes[i]);
+}
+
+// The length of the well-formed sequence starting at `i`, or 0.
+std::size_t utf8_sequence(std::string_view s, std::size_t i) noexcept {
+    const std::uint8_t b = byte_at(s, i);
+    if (b < 0x80) return 1;
+    std::size_t length;
+    std::uint8_t low = 0x80, high = 0xBF;  // range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;   // overlong
+        if (b == 0xED) high = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;   // overlong
+        if (b == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (s.size() - i < length) return 0;
+    const std::uint8_t second = byte_at(s, i + 1);
+    if (second < low || second > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((byte_at(s, i + k) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void append_unit(char16_t unit, bool big_endian, std::string& out) {
+    const auto high = static_cast<char>(unit >> 8);
+    const auto low = static_cast<char>(unit & 0xFF);
+    out += big_endian ? high : low;
+    out += big_endian ? low : high;
+}
+
+}  // namespace
+
+Encoding detect_encoding(std::string_view bytes) noexcept {
+    if (bytes.starts_with(kUtf8Bom)) return Encoding::utf8_bom;
+    if (bytes.starts_with(kUtf16LeBom)) return Encoding::utf16le;
+    if (bytes.starts_with(kUtf16BeBom)) return Encoding::utf16be;
+    bool multi_byte = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8_sequence(bytes, i);
+        if (length == 0) return Encoding::ansi;
+        multi_byte = multi_byte || length > 1;
+        i += length;
+    }
+    return multi_byte ? Encoding::utf8 : Encoding::ansi;
+}
+
+std::string_view byte_order_mark(Encoding encoding) noexcept {
+    switch (encoding) {
+        case Encoding::utf8_bom:
+            return kUtf8Bom;
+        case Encoding::utf16le:
+            return kUtf16LeBom;
+        case Encoding::utf16be:
+            return kUtf16BeBom;
+        case Encoding::ansi:
+        case Encoding::utf8:
+            break;
+    }
+    return {};
+}
+
+std::string_view encoding_name(Encoding encoding) noexcept {
+    switch (encoding) {
+        case Encoding::ansi:
+            return "GBK";
+        case Encoding::utf8:
+            return "UTF-8";
+        case Encoding::utf8_bom:
+            return "UTF-8 with BOM";
+        case Encoding::utf16le:
+            return "UTF-16LE";
+        case Encoding::utf16be:
+            return "UTF-16BE";
+    }
+    return {};
+}
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8_sequence(bytes, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+Transcoded utf16_to_utf8(std::string_view bytes, bool big_endian) {
+    Transcoded result;
+    if (bytes.size() % 2 != 0) {
+        result.error = "invalid UTF-16: an odd number of bytes";
+        return result;
+    }
+    const auto unit_at = [&](std::size_t i) {
+        const std::uint8_t a = byte_at(bytes, i), b = byte_at(bytes, i + 1);
+        return static_cast<char16_t>(big_endian ? (a << 8 | b) : (b << 8 | a));
+    };
+    // Reports offsets in the whole file, byte order mark included.
+    const auto fail = [&](std::string why, std::size_t i) {
+        result.text.clear();
+        result.error = "invalid UTF-16: " + why + " at byte offset " + std::to_string(i + 2);
+        return result;
+    };
+    result.text.reserve(bytes.size() / 2 * 3);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const char16_t unit = unit_at(i);
+        char32_t c = unit;
+        if (unit == 0) return fail("the character U+0000", i);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("a lone low surrogate", i);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const char16_t next = i + 2 < bytes.size() ? unit_at(i + 2) : 0;
+            if (next < 0xDC00 || next > 0xDFFF) return fail("a lone high surrogate", i);
+            c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (next - 0xDC00);
+            i += 2;
+        }
+        append_utf8(c, result.text);
+    }
+    result.ok = true;
+    return result;
+}
+
+void append_utf16(std::string_view utf8, bool big_endian, std::string& out) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::uint8_t b = byte_at(utf8, i);
+        std::size_t length = utf8_sequence(utf8, i);
+        char32_t c;
+        if (length == 0) {
+            c = kReplacement;  // never for valid input
+            length = 1;
+        } else if (length == 1) {
+            c = b;
+        } else {
+            c = b & (0xFF >> (length + 1));
+            for (std::size_t k = 1; k < length; ++k) c = c << 6 | (byte_at(utf8, i + k) & 0x3F);
+        }
+        i += length;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            append_unit(static_cast<char16_t>(0xD800 + (c >> 10)), big_endian, out);
+            append_unit(static_cast<char16_t>(0xDC00 + (c & 0x3FF)), big_endian, out);
+        } else {
+            append_unit(static_cast<char16_t>(c), big_endian, out);
+        }
+    }
+}
+
+std::string gbk_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t lead = byte_at(bytes, i);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            continue;
+        }
+        char32_t c = kReplacement;
+        if (lead >= 0x81 && lead <= 0xFE && i + 1 < bytes.size()) {
+            const std::uint8_t trail = byte_at(bytes, i + 1);
+            if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+                const std::size_t place = trail - 0x40 - (trail > 0x7F ? 1 : 0);
+                const std::uint16_t mapped = kGbkToUnicode[(lead - 0x81) * kGbkTrails + place];
+                if (mapped != 0) c = mapped;
+                // A pair is one character even when unmapped, as the
+                // window's line splitting takes it.
+                ++i;
+            }
+        }
+        append_utf8(c, out);
+    }
+    return out;
+}
+
+}  // namespace bigsub

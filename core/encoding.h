@@ -1,0 +1,52 @@
+// Which encoding a subtitle file's bytes are in, and the conversions between
+// the encodings the program writes. Subtitle files come in the ANSI code
+// page (GBK) and in UTF-8 or UTF-16; each is converted in its own encoding.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace bigsub {
+
+enum class Encoding {
+    ansi,      // the ANSI code page (GBK), as every text of the window
+    utf8,      // UTF-8 without a byte order mark
+    utf8_bom,  // UTF-8 starting with EF BB BF
+    utf16le,   // UTF-16 starting with FF FE
+    utf16be,   // UTF-16 starting with FE FF
+};
+
+// A byte order mark decides; otherwise bytes that are valid UTF-8 and hold at
+// least one multi-byte sequence are UTF-8; anything else (plain ASCII
+// included) is the ANSI code page.
+Encoding detect_encoding(std::string_view bytes) noexcept;
+
+// The byte order mark the encoding starts with; empty for ansi and utf8.
+std::string_view byte_order_mark(Encoding encoding) noexcept;
+
+// A short name for messages: "GBK", "UTF-8", "UTF-8 with BOM", ...
+std::string_view encoding_name(Encoding encoding) noexcept;
+
+// True when every sequence is well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF, nothing cut off at the end).
+bool is_valid_utf8(std::string_view bytes) noexcept;
+
+struct Transcoded {
+    bool ok = false;
+    std::string text;   // the result when ok
+    std::string error;  // why not, when not ok
+};
+
+// UTF-16 without its byte order mark to UTF-8. Refuses an odd number of
+// bytes, a lone surrogate and the character U+0000 (a text ends at a zero
+// byte, so it would lose everything after it).
+Transcoded utf16_to_utf8(std::string_view bytes, bool big_endian);
+
+// Valid UTF-8 to UTF-16 without a byte order mark, appended to `out`.
+void append_utf16(std::string_view utf8, bool big_endian, std::string& out);
+
+// GBK to UTF-8; a byte or pair GBK has no character for becomes U+FFFD.
+std::string gbk_to_utf8(std::string_view bytes);
+
+}  // namespace bigsub
