@@ -125,6 +125,21 @@ TEST(ConvertFile, TagsFollowTheSizeFontAndOutlineOptions) {
     }
 }
 
+TEST(ConvertFile, GbkTagsAreTheSizeBoxsTags) {
+    // Any size the box accepts gives the tags the box would give.
+    for (const char* size :
+         {"30", "1.5", "007", "3-0", " 30", "\xA3\xB3\xA3\xB0", "2d1", "1e400"}) {
+        const std::optional<StyleTags> tags = style_tags_for(size);
+        ASSERT_TRUE(tags) << size;
+        ConversionOptions options;
+        options.size = size;
+        const std::string text = "00:00:01,000 x\r\n00:00:02,000 x\r\n";
+        EXPECT_EQ(convert_file(text, options).output,
+                  convert_subtitles(text, tags->style, tags->promo).output)
+            << size;
+    }
+}
+
 TEST(ConvertFile, Utf8IsSplitAtEveryCrLfAndGetsUtf8Inserts) {
     // Without the BOM and with it; the cue's text ends in a three-byte
     // character right before the next timing line.
