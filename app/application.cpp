@@ -16,7 +16,7 @@ int Application::run(const std::filesystem::path& program_file) {
 
     ++suspension_;
     if (!platform_.create_window(*this)) {
-        show_message(platform_, kWindowNotCreated, kMessageOk | kMessageIconError);
+        show_message(platform_, kWindowNotCreated, MessageIcon::error);
         exit_routine_pending_ = false;  // nothing was set up for it to release
         return kExitNoWindow;
     }
@@ -60,7 +60,7 @@ void Application::reset_style_tags() {
 
 // A refused text leaves both tags as they were.
 void Application::rebuild_style_tags() {
-    if (auto rebuilt = style_tags_for(window_.get_box_content(ControlId::edit_box2))) {
+    if (auto rebuilt = style_tags_for(window_.get_box_content(ControlId::size_box))) {
         style_tags_ = std::move(*rebuilt);
     }
 }

@@ -24,6 +24,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                                               wide.data(), static_cast<int>(wide.size()));
     wide.resize(static_cast<std::size_t>(converted > 0 ? converted : 0));
 
-    bigsub::Win32Platform platform;
+    bigsub::win32::Win32Platform platform;
     return bigsub::Application(platform).run(std::filesystem::path(wide));
 }

@@ -13,8 +13,8 @@ void open_convert_save(Window& window, const StyleTags& tags) {
 
     // Cancel does not stop the flow: it goes on with the name the component
     // holds, the file chosen last (or none yet).
-    run_open_dialog(platform, window.common_dialog1());
-    const ByteText path = window.common_dialog1().file_name;
+    run_open_dialog(platform, window.open_dialog());
+    const ByteText path = window.open_dialog().file_name;
 
     // No file chosen yet reads as empty; a file that could not be read is
     // not the same as an empty one, and nothing is converted or written.
@@ -23,28 +23,26 @@ void open_convert_save(Window& window, const StyleTags& tags) {
     if (!path.empty()) loaded = platform.read_file(path);
     const bool has_zero_byte = std::memchr(loaded.bytes.data(), 0, loaded.bytes.size()) != nullptr;
 
-    window.set_box_content(ControlId::edit_box1, bytes_to_text(loaded.bytes));
+    window.set_box_content(ControlId::content_box, bytes_to_text(loaded.bytes));
     ByteBuffer().swap(loaded.bytes);
     if (!loaded.ok) {
-        show_message(platform, kReadFailed, kMessageOk);
+        show_message(platform, kReadFailed);
         return;
     }
     // A Yes would write back only what stands before the zero byte.
     if (has_zero_byte) {
-        show_message(platform, kZeroByteRefused, kMessageOk);
+        show_message(platform, kZeroByteRefused);
         return;
     }
-    const ByteText text = window.get_box_content(ControlId::edit_box1);
+    const ByteText text = window.get_box_content(ControlId::content_box);
 
     platform.begin_wait_cursor();
     Conversion conversion = convert_subtitles(text, tags.style, tags.promo);
     platform.end_wait_cursor();
 
-    const int answer =
-        show_message(platform, confirmation_text(conversion.count), kMessageYesNo, kConfirmCaption);
-    if (answer != kAnswerYes) return;
+    if (!ask_yes_no(platform, confirmation_text(conversion.count), kConfirmCaption)) return;
     const bool written = platform.write_file(path, conversion.output).ok;
-    show_message(platform, written ? kWriteSucceeded : kWriteFailed, kMessageOk);
+    show_message(platform, written ? kWriteSucceeded : kWriteFailed);
 }
 
 }  // namespace bigsub

@@ -1,5 +1,5 @@
-// The whole job of one click on 按钮1: pick a file, show it, convert it,
-// confirm the count, and on Yes overwrite the file.
+// The whole job of one click on the open button: pick a file, show it,
+// convert it, confirm the count, and on Yes overwrite the file.
 #pragma once
 
 #include "core/style_tags.h"

@@ -15,7 +15,7 @@ KeyAction main_window_key(Key key, bool shift, ControlId focused) noexcept {
         case Key::escape:
             return KeyAction::close_window;
         case Key::enter:
-            return focused == ControlId::edit_box1 ? KeyAction::pass : KeyAction::swallow;
+            return focused == ControlId::content_box ? KeyAction::pass : KeyAction::swallow;
         case Key::other:
             break;
     }

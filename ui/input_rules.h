@@ -18,7 +18,7 @@ enum class KeyAction {
     focus_next,      // Tab
     focus_previous,  // Shift+Tab
     close_window,    // Esc, from any control
-    swallow,         // Enter outside 编辑框1: the window has no default button
+    swallow,         // Enter outside the content box: the window has no default button
 };
 
 KeyAction main_window_key(Key key, bool shift, ControlId focused) noexcept;

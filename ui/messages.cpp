@@ -8,28 +8,13 @@ ByteText confirmation_text(std::int32_t count) {
     return join_bytes({kConfirmBefore, number_to_text(count), kConfirmAfter});
 }
 
-int show_message(Platform& platform, std::string_view text, std::uint32_t style,
-                 std::optional<std::string_view> caption) {
-    if ((style & kMessageSystemModal) == 0) style |= kMessageTaskModal;
-    switch (
-        platform.message_box(as_text(text), as_text(caption.value_or(kDefaultCaption)), style)) {
-        case MessageButton::cancel:
-            return kAnswerCancel;
-        case MessageButton::abort:
-            return kAnswerAbort;
-        case MessageButton::retry:
-            return kAnswerRetry;
-        case MessageButton::ignore:
-            return kAnswerIgnore;
-        case MessageButton::yes:
-            return kAnswerYes;
-        case MessageButton::no:
-            return kAnswerNo;
-        case MessageButton::ok:
-        case MessageButton::none:
-            break;
-    }
-    return kAnswerOk;
+void show_message(Platform& platform, std::string_view text, MessageIcon icon) {
+    platform.message_box(as_text(text), kDefaultCaption, MessageButtons::ok, icon);
+}
+
+bool ask_yes_no(Platform& platform, std::string_view question, std::string_view caption) {
+    return platform.message_box(as_text(question), as_text(caption), MessageButtons::yes_no,
+                                MessageIcon::none) == MessageAnswer::yes;
 }
 
 }  // namespace bigsub

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "core/byte_text.h"
@@ -34,22 +33,14 @@ inline constexpr std::string_view kZeroByteRefused =
 inline constexpr std::string_view kWindowNotCreated =
     "\xCE\xDE\xB7\xA8\xB4\xB4\xBD\xA8\xD6\xF7\xB4\xB0\xBF\xDA\xA1\xA3";
 
-// The answer codes of show_message.
-inline constexpr int kAnswerOk = 0;  // also any answer not listed, a failed box among them
-inline constexpr int kAnswerCancel = 1;
-inline constexpr int kAnswerAbort = 2;
-inline constexpr int kAnswerRetry = 3;
-inline constexpr int kAnswerIgnore = 4;
-inline constexpr int kAnswerYes = 5;
-inline constexpr int kAnswerNo = 6;
-
 // 一共找到了 <count> 处 并且已加大, an empty line, 是否进行文件写入?
 ByteText confirmation_text(std::int32_t count);
 
-// Shows a modal message box; the caption is 信息： when none is given. The
-// box is task-modal unless the style asks for system-modal. Gives the answer
-// code of the button that closed it.
-int show_message(Platform& platform, std::string_view text, std::uint32_t style,
-                 std::optional<std::string_view> caption = std::nullopt);
+// Shows a message box with an OK button, captioned 信息：.
+void show_message(Platform& platform, std::string_view text, MessageIcon icon = MessageIcon::none);
+
+// Asks a question in a message box with Yes and No. True only for Yes: No,
+// and a box that could not be shown, count as No.
+bool ask_yes_no(Platform& platform, std::string_view question, std::string_view caption);
 
 }  // namespace bigsub

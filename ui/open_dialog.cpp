@@ -2,35 +2,29 @@
 
 namespace bigsub {
 
-ByteBuffer filter_list(std::string_view filter_text) {
+std::vector<FileFilter> filter_pairs(std::string_view filter_text) {
     std::string_view text = as_text(filter_text);
     while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r'))) {
         text.remove_suffix(1);
     }
-    ByteBuffer list(text);
-    if (!list.empty() && !list.ends_with("||")) list += "||";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (static_cast<unsigned char>(list[i]) >= 0x80) {
+    ByteText closed(text);
+    if (!closed.empty() && !closed.ends_with("||")) closed += "||";
+    // The pieces between separators, in order.
+    std::vector<std::string_view> pieces;
+    const std::string_view all = closed;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (static_cast<unsigned char>(all[i]) >= 0x80) {
             ++i;  // its partner, whatever it is, belongs to the character
-        } else if (list[i] == '|') {
-            list[i] = '\0';
+        } else if (all[i] == '|') {
+            pieces.push_back(all.substr(start, i - start));
+            start = i + 1;
         }
     }
-    return list;
-}
-
-std::vector<FileFilter> filter_pairs(std::string_view list) {
     std::vector<FileFilter> pairs;
-    const auto next = [&list]() {
-        const std::size_t end = list.find('\0');
-        const std::string_view piece = list.substr(0, end);
-        list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-        return ByteText(piece);
-    };
-    while (!list.empty()) {
-        ByteText description = next();
-        if (description.empty()) break;
-        pairs.push_back({std::move(description), next()});
+    for (std::size_t i = 0; i < pieces.size() && !pieces[i].empty(); i += 2) {
+        const std::string_view pattern = i + 1 < pieces.size() ? pieces[i + 1] : std::string_view();
+        pairs.push_back({ByteText(pieces[i]), ByteText(pattern)});
     }
     return pairs;
 }
@@ -39,11 +33,9 @@ FileDialogRequest file_dialog_request(const FileDialogSettings& settings) {
     FileDialogRequest request;
     request.save = settings.kind == 1;
     request.title = as_text(settings.title);
-    request.filter_list = filter_list(settings.filter);
-    request.filters = filter_pairs(request.filter_list);
-    request.start_filter = request.filter_list.empty()
-                               ? 0
-                               : (settings.start_filter < 0 ? 0 : settings.start_filter) + 1;
+    request.filters = filter_pairs(settings.filter);
+    request.start_filter =
+        request.filters.empty() ? 0 : (settings.start_filter < 0 ? 0 : settings.start_filter) + 1;
     request.initial_file = left_bytes(settings.file_name, kMaxDialogFileName);
     request.initial_directory = as_text(settings.initial_directory);
     request.default_extension = as_text(settings.default_extension);

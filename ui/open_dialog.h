@@ -1,4 +1,4 @@
-// The file dialog of 通用对话框1: its settings turned into a request for the
+// The open dialog (通用对话框1): its settings turned into a request for the
 // system's dialog, and the dialog step of the open-convert-save flow.
 #pragma once
 
@@ -15,15 +15,12 @@ namespace bigsub {
 // with its terminating zero.
 inline constexpr int kMaxDialogFileName = 259;
 
-// The system's zero-separated filter list from a filter text such as
+// The (description, pattern) pairs of a filter text such as
 // "srt字幕文件|*.srt": trailing white space removed, "||" appended unless the
-// text is empty or ends in it, then every "|" that is not the second byte of
-// a two-byte character made a zero byte.
-ByteBuffer filter_list(std::string_view filter_text);
-
-// The (description, pattern) pairs of a zero-separated list, up to the
-// first empty description.
-std::vector<FileFilter> filter_pairs(std::string_view list);
+// text is empty or ends in it, then the text split at every "|" that is not
+// the second byte of a two-byte character, into pairs up to the first empty
+// description.
+std::vector<FileFilter> filter_pairs(std::string_view filter_text);
 
 FileDialogRequest file_dialog_request(const FileDialogSettings& settings);
 

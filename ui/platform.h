@@ -4,7 +4,6 @@
 // EventSink. No toolkit type appears here.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,18 +29,15 @@ struct FileFilter {
     friend bool operator==(const FileFilter&, const FileFilter&) = default;
 };
 
-// A file dialog, ready for the system: built from 通用对话框1's settings.
+// A file dialog, ready for the system: built from the open dialog's settings.
 struct FileDialogRequest {
-    bool save = false;  // the save dialog rather than the open dialog
-    ByteText title;     // empty: the system's own title
-    // The system's list: description and pattern, each ending in a zero
-    // byte, closed by an empty pair. `filters` holds the same pairs.
-    ByteBuffer filter_list;
-    std::vector<FileFilter> filters;
-    int start_filter = 0;        // counted from 1; 0 when there is no filter
-    ByteText initial_file;       // at most 259 bytes
-    ByteText initial_directory;  // empty: the system's choice
-    ByteText default_extension;  // empty: none
+    bool save = false;                // the save dialog rather than the open dialog
+    ByteText title;                   // empty: the system's own title
+    std::vector<FileFilter> filters;  // in the order offered; empty: no filter
+    int start_filter = 0;             // counted from 1; 0 when there is no filter
+    ByteText initial_file;            // at most 259 bytes
+    ByteText initial_directory;       // empty: the system's choice
+    ByteText default_extension;       // empty: none
     bool hide_read_only = true;
     bool file_must_exist = false;
     bool path_must_exist = false;
@@ -50,21 +46,17 @@ struct FileDialogRequest {
     bool keep_current_directory = false;
 };
 
-// The style word of the system's message box.
-inline constexpr std::uint32_t kMessageOk = 0;
-inline constexpr std::uint32_t kMessageYesNo = 4;
-inline constexpr std::uint32_t kMessageIconError = 0x10;
-inline constexpr std::uint32_t kMessageSystemModal = 0x1000;
-inline constexpr std::uint32_t kMessageTaskModal = 0x2000;
-
+// What a message box offers, shows and answers.
+enum class MessageButtons { ok, yes_no };
+enum class MessageIcon { none, error };
 // The button that closed a message box; `none` when it could not be shown.
-enum class MessageButton { none, ok, cancel, abort, retry, ignore, yes, no };
+enum class MessageAnswer { none, ok, yes, no };
 
 class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Builds the window and all controls of the description, hidden, and
+    // Builds the window and all controls of the window model, hidden, and
     // keeps `events` for delivering what the user does. False when the
     // window cannot be created.
     virtual bool create_window(EventSink& events) = 0;
@@ -84,9 +76,10 @@ public:
     // Runs the file dialog; the full path of the chosen file on OK, nothing
     // on Cancel or failure.
     virtual std::optional<ByteText> run_file_dialog(const FileDialogRequest& request) = 0;
-    // A modal message box with no owner window; the style is the system's.
-    virtual MessageButton message_box(std::string_view text, std::string_view caption,
-                                      std::uint32_t style) = 0;
+    // A message box with no owner window; the program's windows take no
+    // input while it shows.
+    virtual MessageAnswer message_box(std::string_view text, std::string_view caption,
+                                      MessageButtons buttons, MessageIcon icon) = 0;
 
     // The wait cursor: begin remembers the cursor it replaces (unless one is
     // remembered already); end brings it back and nudges the pointer so that

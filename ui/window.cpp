@@ -6,7 +6,7 @@ namespace bigsub {
 namespace {
 
 [[maybe_unused]] bool is_edit_box(ControlId id) {
-    return id == ControlId::edit_box1 || id == ControlId::edit_box2;
+    return id == ControlId::content_box || id == ControlId::size_box;
 }
 
 }  // namespace
@@ -18,7 +18,7 @@ ByteText Window::get_box_content(ControlId box) {
 
 void Window::set_box_content(ControlId box, std::string_view text) {
     assert(is_edit_box(box) && "only the edit boxes have content");
-    bool& flag = box == ControlId::edit_box1 ? setting_edit_box1_ : setting_edit_box2_;
+    bool& flag = box == ControlId::content_box ? setting_content_box_ : setting_size_box_;
     flag = true;
     platform_.set_box_text(box, as_text(text));
     flag = false;
@@ -26,8 +26,8 @@ void Window::set_box_content(ControlId box, std::string_view text) {
 }
 
 bool Window::is_being_set(ControlId box) const noexcept {
-    return (box == ControlId::edit_box1 && setting_edit_box1_) ||
-           (box == ControlId::edit_box2 && setting_edit_box2_);
+    return (box == ControlId::content_box && setting_content_box_) ||
+           (box == ControlId::size_box && setting_size_box_);
 }
 
 }  // namespace bigsub

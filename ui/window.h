@@ -1,5 +1,5 @@
 // What the program keeps of its window between events: the platform that
-// shows it, the settings of the file dialog component, and the content
+// shows it, the settings of the open dialog, and the content
 // operations of the two edit boxes.
 #pragma once
 
@@ -16,7 +16,7 @@ public:
     Window(Platform& platform, EventSink& events) : platform_(platform), events_(events) {}
 
     Platform& platform() noexcept { return platform_; }
-    FileDialogSettings& common_dialog1() noexcept { return common_dialog1_; }
+    FileDialogSettings& open_dialog() noexcept { return open_dialog_; }
 
     // A new copy of the box's content, up to its first zero byte.
     ByteText get_box_content(ControlId box);
@@ -32,9 +32,9 @@ public:
 private:
     Platform& platform_;
     EventSink& events_;
-    FileDialogSettings common_dialog1_;
-    bool setting_edit_box1_ = false;
-    bool setting_edit_box2_ = false;
+    FileDialogSettings open_dialog_;
+    bool setting_content_box_ = false;
+    bool setting_size_box_ = false;
 };
 
 }  // namespace bigsub

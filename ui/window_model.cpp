@@ -4,11 +4,11 @@
 
 namespace bigsub {
 
-const ControlSpec& control_spec(ControlId id) {
-    for (const ControlSpec& spec : kControls) {
-        if (spec.id == id) return spec;
+const ControlSettings& control_settings(ControlId id) {
+    for (const ControlSettings& settings : kControls) {
+        if (settings.id == id) return settings;
     }
-    assert(false && "the window itself has no control description");
+    assert(false && "the window itself has no control settings");
     return kControls.front();
 }
 

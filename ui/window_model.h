@@ -12,9 +12,17 @@
 
 namespace bigsub {
 
-// The controls keep the names of the window description: 按钮1 is button1,
-// 编辑框1 edit_box1, 标签1 label1, 通用对话框1 common_dialog1.
-enum class ControlId { window, button1, common_dialog1, edit_box1, edit_box2, label1, label2 };
+// The controls by their role; each one's window name (按钮1 and so on) is
+// kept as data in its settings.
+enum class ControlId {
+    window,
+    open_button,
+    open_dialog,
+    content_box,
+    size_box,
+    size_label,
+    notice_label
+};
 
 enum class ControlKind {
     window,
@@ -40,56 +48,63 @@ struct Rgb {
 
 enum class Align { left, center };
 
-struct ControlSpec {
+struct ControlSettings {
     ControlId id;
-    std::string_view name;  // GBK
+    std::string_view name;  // the window name, GBK
     ControlKind kind;
     Rect place;             // outer size, in the window's client area
     std::string_view text;  // initial text, GBK
     bool visible = true;
     bool takes_focus = false;
     Align align = Align::left;
-    bool vertical_scroll_bar = false;       // 编辑框1
-    bool auto_vertical_scroll = false;      // 编辑框1: follows the caret
-    bool auto_horizontal_scroll = false;    // 编辑框2; 编辑框1 wraps instead
-    bool enter_makes_new_line = false;      // 编辑框1
-    bool digits_and_minus_only = false;     // 编辑框2: the typing filter
+    bool vertical_scroll_bar = false;       // the content box
+    bool auto_vertical_scroll = false;      // the content box: follows the caret
+    bool auto_horizontal_scroll = false;    // the size box; the content box wraps instead
+    bool enter_makes_new_line = false;      // the content box
+    bool digits_and_minus_only = false;     // the size box: the typing filter
     bool sunken_border = false;             // both edit boxes
     bool hide_selection = false;            // both edit boxes, when unfocused
-    bool word_wrap = false;                 // 标签2, and 按钮1's caption
-    bool vertically_centred = false;        // 标签1, 按钮1
+    bool word_wrap = false;                 // the notice, and the open button's caption
+    bool vertically_centred = false;        // the size label, the open button
     bool face_coloured_background = false;  // labels: the dialog face colour
     Rgb text_colour{0, 0, 0};
 };
 
-struct WindowSpec {
-    std::string_view name;          // 窗口
+struct WindowSettings {
+    std::string_view name;          // the window name, GBK
     std::string_view title;         // empty: the title bar carries no text
     int outer_width, outer_height;  // frame and title bar included
-    int stored_left, stored_top;    // never used: the window opens centred
+    // Where the window is made; both backends then centre it on the screen
+    // before it is shown.
+    int stored_left, stored_top;
     std::string_view icon_resource;
-    bool resizable, minimize_button, maximize_button, system_menu, movable, own_taskbar_button,
-        always_on_top;
+    bool resizable = false;
+    bool minimize_button = false;
+    bool maximize_button = false;
+    bool system_menu = false;
+    bool movable = false;
+    bool own_taskbar_button = false;
+    bool always_on_top = false;
 };
 
-inline constexpr WindowSpec kMainWindow{
-    "\xB4\xB0\xBF\xDA",
-    "",
-    380,
-    268,
-    50,
-    50,
-    "DEFAULT_ICON",
-    false,
-    false,
-    false,
-    true,
-    true,
-    true,
-    false,
+inline constexpr WindowSettings kMainWindow{
+    .name = "\xB4\xB0\xBF\xDA",  // 窗口
+    .title = "",
+    .outer_width = 380,
+    .outer_height = 268,
+    .stored_left = 50,
+    .stored_top = 50,
+    .icon_resource = "DEFAULT_ICON",
+    .resizable = false,
+    .minimize_button = false,
+    .maximize_button = false,
+    .system_menu = true,
+    .movable = true,
+    .own_taskbar_button = true,
+    .always_on_top = false,
 };
 
-// The notice of 标签2: three paragraphs joined by CR LF CR LF.
+// The notice label's text: three paragraphs joined by CR LF CR LF.
 inline constexpr std::string_view kNotice =
     // 提示:生成了字幕文件后不能用其它软件再编辑,否则字幕文件会失效
     "\xCC\xE1\xCA\xBE:"
@@ -110,10 +125,10 @@ inline constexpr std::string_view kNotice =
 inline constexpr Rgb kNoticeColour{192, 96, 0};
 
 // In creation order; the stacking order, top to bottom, is the reverse.
-inline constexpr std::array<ControlSpec, 6> kControls = {{
-    {.id = ControlId::button1,
+inline constexpr std::array<ControlSettings, 6> kControls = {{
+    {.id = ControlId::open_button,
      .name = "\xB0\xB4\xC5\xA5"
-             "1",
+             "1",  // 按钮1
      .kind = ControlKind::push_button,
      .place = {8, 7, 112, 24},
      .text = "\xB4\xF2\xBF\xAAsrt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE",  // 打开srt字幕文件
@@ -121,16 +136,16 @@ inline constexpr std::array<ControlSpec, 6> kControls = {{
      .align = Align::center,
      .word_wrap = true,
      .vertically_centred = true},
-    {.id = ControlId::common_dialog1,
+    {.id = ControlId::open_dialog,
      .name = "\xCD\xA8\xD3\xC3\xB6\xD4\xBB\xB0\xBF\xF2"
-             "1",
+             "1",  // 通用对话框1
      .kind = ControlKind::file_dialog,
      .place = {144, 8, 40, 32},
      .text = "",
      .visible = false},
-    {.id = ControlId::edit_box1,
+    {.id = ControlId::content_box,
      .name = "\xB1\xE0\xBC\xAD\xBF\xF2"
-             "1",
+             "1",  // 编辑框1
      .kind = ControlKind::multi_line_edit,
      .place = {8, 35, 360, 120},
      .text = "",
@@ -140,9 +155,9 @@ inline constexpr std::array<ControlSpec, 6> kControls = {{
      .enter_makes_new_line = true,
      .sunken_border = true,
      .hide_selection = true},
-    {.id = ControlId::edit_box2,
+    {.id = ControlId::size_box,
      .name = "\xB1\xE0\xBC\xAD\xBF\xF2"
-             "2",
+             "2",  // 编辑框2
      .kind = ControlKind::single_line_edit,
      .place = {296, 8, 40, 20},
      .text = "30",
@@ -152,17 +167,17 @@ inline constexpr std::array<ControlSpec, 6> kControls = {{
      .digits_and_minus_only = true,
      .sunken_border = true,
      .hide_selection = true},
-    {.id = ControlId::label1,
+    {.id = ControlId::size_label,
      .name = "\xB1\xEA\xC7\xA9"
-             "1",
+             "1",  // 标签1
      .kind = ControlKind::label,
      .place = {224, 8, 48, 20},
      .text = "\xD7\xD6\xCC\xE5\xB4\xF3\xD0\xA1",  // 字体大小
      .vertically_centred = true,
      .face_coloured_background = true},
-    {.id = ControlId::label2,
+    {.id = ControlId::notice_label,
      .name = "\xB1\xEA\xC7\xA9"
-             "2",
+             "2",  // 标签2
      .kind = ControlKind::label,
      .place = {7, 168, 360, 72},
      .text = kNotice,
@@ -171,8 +186,8 @@ inline constexpr std::array<ControlSpec, 6> kControls = {{
      .text_colour = kNoticeColour},
 }};
 
-inline constexpr std::array<ControlId, 3> kFocusOrder = {ControlId::button1, ControlId::edit_box1,
-                                                         ControlId::edit_box2};
+inline constexpr std::array<ControlId, 3> kFocusOrder = {
+    ControlId::open_button, ControlId::content_box, ControlId::size_box};
 
 struct EventBinding {
     ControlId source;
@@ -183,14 +198,15 @@ struct EventBinding {
 // The only events the program handles; every other one has no handler.
 inline constexpr std::array<EventBinding, 3> kEventBindings = {{
     {ControlId::window, Event::created, Operation::reset_style_tags},
-    {ControlId::edit_box2, Event::content_changed, Operation::rebuild_style_tags},
-    {ControlId::button1, Event::clicked, Operation::open_convert_save},
+    {ControlId::size_box, Event::content_changed, Operation::rebuild_style_tags},
+    {ControlId::open_button, Event::clicked, Operation::open_convert_save},
 }};
 
-const ControlSpec& control_spec(ControlId id);
+// The settings of a control; the window itself has none.
+const ControlSettings& control_settings(ControlId id);
 
-// The settings of 通用对话框1. Only the file name changes while the program
-// runs.
+// The settings of the open dialog (通用对话框1). Only the file name changes
+// while the program runs.
 struct FileDialogSettings {
     int kind = 0;  // 0 opens a file, 1 saves one
     ByteText title;

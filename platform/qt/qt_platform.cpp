@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <climits>
 #include <map>
+#include <vector>
 
 #include "platform/qt/gbk.h"
 #include "ui/input_rules.h"
@@ -39,13 +40,9 @@ namespace bigsub::qt {
 namespace {
 
 // GBK button captions of the message boxes.
-const char* const kOk = "\xC8\xB7\xB6\xA8";          // 确定
-const char* const kCancel = "\xC8\xA1\xCF\xFB";      // 取消
-const char* const kAbort = "\xD6\xD0\xD6\xB9(&A)";   // 中止(&A)
-const char* const kRetry = "\xD6\xD8\xCA\xD4(&R)";   // 重试(&R)
-const char* const kIgnore = "\xBA\xF6\xC2\xD4(&I)";  // 忽略(&I)
-const char* const kYes = "\xCA\xC7(&Y)";             // 是(&Y)
-const char* const kNo = "\xB7\xF1(&N)";              // 否(&N)
+const char* const kOk = "\xC8\xB7\xB6\xA8";  // 确定
+const char* const kYes = "\xCA\xC7(&Y)";     // 是(&Y)
+const char* const kNo = "\xB7\xF1(&N)";      // 否(&N)
 
 // How CR LF shows in a widget: as a line break. A lone CR or LF stays in
 // the bytes the box keeps but has no face of its own.
@@ -80,8 +77,8 @@ struct QtPlatform::State : QObject {
     EventSink* events = nullptr;
     std::unique_ptr<QWidget> window;
     std::map<ControlId, QWidget*> widgets;
-    QPlainTextEdit* edit_box1 = nullptr;
-    QLineEdit* edit_box2 = nullptr;
+    QPlainTextEdit* content_box = nullptr;
+    QLineEdit* size_box = nullptr;
     // The bytes last set into each edit box, good until the user edits it.
     struct Shadow {
         std::string bytes;
@@ -147,7 +144,7 @@ struct QtPlatform::State : QObject {
             press->matches(QKeySequence::Paste) || press->matches(QKeySequence::Copy) ||
             press->matches(QKeySequence::Cut) || press->matches(QKeySequence::Undo) ||
             press->matches(QKeySequence::Redo) || press->matches(QKeySequence::SelectAll);
-        if (watched == edit_box2 && !editing_shortcut && !press->text().isEmpty()) {
+        if (watched == size_box && !editing_shortcut && !press->text().isEmpty()) {
             const unsigned character = press->text().front().unicode();
             if (!size_box_accepts(character)) return true;  // discarded, no event
         }
@@ -180,14 +177,14 @@ bool QtPlatform::create_window(EventSink& events) {
     window.setFixedSize(kMainWindow.outer_width, kMainWindow.outer_height);
     window.move(kMainWindow.stored_left, kMainWindow.stored_top);
 
-    for (const ControlSpec& spec : kControls) {
+    for (const ControlSettings& settings : kControls) {
         QWidget* made = nullptr;
-        switch (spec.kind) {
+        switch (settings.kind) {
             case ControlKind::push_button: {
-                auto* button = new QPushButton(from_gbk(spec.text), &window);
+                auto* button = new QPushButton(from_gbk(settings.text), &window);
                 button->setAutoDefault(false);
                 QObject::connect(button, &QPushButton::clicked,
-                                 [&s, id = spec.id] { s.events->raise(id, Event::clicked); });
+                                 [&s, id = settings.id] { s.events->raise(id, Event::clicked); });
                 made = button;
                 break;
             }
@@ -198,32 +195,33 @@ bool QtPlatform::create_window(EventSink& events) {
                 edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
                 edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
                 QObject::connect(edit, &QPlainTextEdit::textChanged,
-                                 [&s, id = spec.id] { s.changed(id); });
-                edit->setPlainText(shown_text(spec.text));
-                s.edit_box1 = edit;
+                                 [&s, id = settings.id] { s.changed(id); });
+                edit->setPlainText(shown_text(settings.text));
+                s.content_box = edit;
                 made = edit;
                 break;
             }
             case ControlKind::single_line_edit: {
                 auto* edit = new QLineEdit(&window);
                 edit->setMaxLength(INT_MAX);
-                edit->setAlignment(spec.align == Align::center ? Qt::AlignCenter : Qt::AlignLeft);
+                edit->setAlignment(settings.align == Align::center ? Qt::AlignCenter
+                                                                   : Qt::AlignLeft);
                 QObject::connect(edit, &QLineEdit::textChanged,
-                                 [&s, id = spec.id] { s.changed(id); });
-                edit->setText(from_gbk(spec.text));
-                s.edit_box2 = edit;
+                                 [&s, id = settings.id] { s.changed(id); });
+                edit->setText(from_gbk(settings.text));
+                s.size_box = edit;
                 made = edit;
                 break;
             }
             case ControlKind::label: {
-                auto* label = new QLabel(shown_text(spec.text), &window);
-                label->setWordWrap(spec.word_wrap);
-                label->setAlignment(Qt::AlignLeft |
-                                    (spec.vertically_centred ? Qt::AlignVCenter : Qt::AlignTop));
+                auto* label = new QLabel(shown_text(settings.text), &window);
+                label->setWordWrap(settings.word_wrap);
+                label->setAlignment(Qt::AlignLeft | (settings.vertically_centred ? Qt::AlignVCenter
+                                                                                 : Qt::AlignTop));
                 QPalette palette = label->palette();
-                palette.setColor(
-                    QPalette::WindowText,
-                    QColor(spec.text_colour.red, spec.text_colour.green, spec.text_colour.blue));
+                palette.setColor(QPalette::WindowText,
+                                 QColor(settings.text_colour.red, settings.text_colour.green,
+                                        settings.text_colour.blue));
                 label->setPalette(palette);
                 label->setFocusPolicy(Qt::NoFocus);
                 made = label;
@@ -233,8 +231,9 @@ bool QtPlatform::create_window(EventSink& events) {
             case ControlKind::window:
                 continue;  // the dialog component has no face
         }
-        made->setGeometry(spec.place.left, spec.place.top, spec.place.width, spec.place.height);
-        if (spec.sunken_border || spec.kind == ControlKind::multi_line_edit) {
+        made->setGeometry(settings.place.left, settings.place.top, settings.place.width,
+                          settings.place.height);
+        if (settings.sunken_border || settings.kind == ControlKind::multi_line_edit) {
             // Black on white, and no selection shown while unfocused.
             QPalette palette = made->palette();
             palette.setColor(QPalette::Base, Qt::white);
@@ -243,9 +242,9 @@ bool QtPlatform::create_window(EventSink& events) {
             palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
             made->setPalette(palette);
         }
-        if (spec.takes_focus) made->installEventFilter(&s);
+        if (settings.takes_focus) made->installEventFilter(&s);
         made->hide();
-        s.widgets[spec.id] = made;
+        s.widgets[settings.id] = made;
     }
     QWidget::setTabOrder(s.widgets.at(kFocusOrder[0]), s.widgets.at(kFocusOrder[1]));
     QWidget::setTabOrder(s.widgets.at(kFocusOrder[1]), s.widgets.at(kFocusOrder[2]));
@@ -286,18 +285,18 @@ ByteText QtPlatform::box_text(ControlId box) {
     State& s = *state_;
     const State::Shadow& shadow = s.shadows[box];
     if (shadow.valid) return shadow.bytes;
-    if (box == ControlId::edit_box1) return typed_bytes(s.edit_box1->toPlainText());
-    return to_gbk(s.edit_box2->text());
+    if (box == ControlId::content_box) return typed_bytes(s.content_box->toPlainText());
+    return to_gbk(s.size_box->text());
 }
 
 void QtPlatform::set_box_text(ControlId box, std::string_view text) {
     State& s = *state_;
     s.setting = true;
     s.shadows[box] = {std::string(text), true};
-    if (box == ControlId::edit_box1) {
-        s.edit_box1->setPlainText(shown_text(text));
+    if (box == ControlId::content_box) {
+        s.content_box->setPlainText(shown_text(text));
     } else {
-        s.edit_box2->setText(shown_text(text));
+        s.size_box->setText(shown_text(text));
     }
     s.setting = false;
 }
@@ -334,72 +333,49 @@ std::optional<ByteText> QtPlatform::run_file_dialog(const FileDialogRequest& req
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
-MessageButton QtPlatform::message_box(std::string_view text, std::string_view caption,
-                                      std::uint32_t style) {
-    if (QApplication::instance() == nullptr) return MessageButton::none;
-    // No owner window, but modal to the whole program, as the style asks.
+MessageAnswer QtPlatform::message_box(std::string_view text, std::string_view caption,
+                                      MessageButtons buttons, MessageIcon icon) {
+    if (QApplication::instance() == nullptr) return MessageAnswer::none;
+    // No owner window, but modal to the whole program.
     QMessageBox box;
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(from_gbk(caption));
     box.setText(shown_text(text));
-    switch (style & 0xF0) {
-        case 0x10:
+    switch (icon) {
+        case MessageIcon::none:
+            break;
+        case MessageIcon::error:
             box.setIcon(QMessageBox::Critical);
-            break;
-        case 0x20:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case 0x30:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case 0x40:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
             break;
     }
     struct Choice {
         QMessageBox::StandardButton button;
         const char* caption;
-        MessageButton answer;
+        MessageAnswer answer;
     };
-    static const std::map<std::uint32_t, std::vector<Choice>> kButtons = {
-        {0, {{QMessageBox::Ok, kOk, MessageButton::ok}}},
-        {1,
-         {{QMessageBox::Ok, kOk, MessageButton::ok},
-          {QMessageBox::Cancel, kCancel, MessageButton::cancel}}},
-        {2,
-         {{QMessageBox::Abort, kAbort, MessageButton::abort},
-          {QMessageBox::Retry, kRetry, MessageButton::retry},
-          {QMessageBox::Ignore, kIgnore, MessageButton::ignore}}},
-        {3,
-         {{QMessageBox::Yes, kYes, MessageButton::yes},
-          {QMessageBox::No, kNo, MessageButton::no},
-          {QMessageBox::Cancel, kCancel, MessageButton::cancel}}},
-        {4,
-         {{QMessageBox::Yes, kYes, MessageButton::yes}, {QMessageBox::No, kNo, MessageButton::no}}},
-        {5,
-         {{QMessageBox::Retry, kRetry, MessageButton::retry},
-          {QMessageBox::Cancel, kCancel, MessageButton::cancel}}},
-    };
-    const auto found = kButtons.find(style & 0x0F);
-    if (found == kButtons.end()) return MessageButton::none;
-    std::map<QAbstractButton*, MessageButton> answers;
-    QMessageBox::StandardButtons buttons;
-    for (const Choice& choice : found->second) buttons |= choice.button;
-    box.setStandardButtons(buttons);
-    for (const Choice& choice : found->second) {
+    std::vector<Choice> choices;
+    switch (buttons) {
+        case MessageButtons::ok:
+            choices = {{QMessageBox::Ok, kOk, MessageAnswer::ok}};
+            break;
+        case MessageButtons::yes_no:
+            choices = {{QMessageBox::Yes, kYes, MessageAnswer::yes},
+                       {QMessageBox::No, kNo, MessageAnswer::no}};
+            break;
+    }
+    std::map<QAbstractButton*, MessageAnswer> answers;
+    QMessageBox::StandardButtons shown;
+    for (const Choice& choice : choices) shown |= choice.button;
+    box.setStandardButtons(shown);
+    for (const Choice& choice : choices) {
         QAbstractButton* button = box.button(choice.button);
         button->setText(from_gbk(choice.caption));
         answers[button] = choice.answer;
     }
-    // The first button is the default unless the style names another.
-    const std::size_t default_index = (style >> 8) & 0x0F;
-    if (default_index < found->second.size())
-        box.setDefaultButton(found->second[default_index].button);
+    box.setDefaultButton(choices.front().button);  // the first button is the default
     box.exec();
     const auto answer = answers.find(box.clickedButton());
-    return answer == answers.end() ? MessageButton::none : answer->second;
+    return answer == answers.end() ? MessageAnswer::none : answer->second;
 }
 
 void QtPlatform::begin_wait_cursor() {

@@ -20,7 +20,7 @@ public:
     ~QtPlatform() override;
 
     // The widget realizing a control (the window for ControlId::window);
-    // null before the window is built, and for 通用对话框1, which has no face.
+    // null before the window is built, and for the open dialog, which has no face.
     QWidget* widget(ControlId id) const;
 
     bool create_window(EventSink& events) override;
@@ -30,8 +30,8 @@ public:
     ByteText box_text(ControlId box) override;
     void set_box_text(ControlId box, std::string_view text) override;
     std::optional<ByteText> run_file_dialog(const FileDialogRequest& request) override;
-    MessageButton message_box(std::string_view text, std::string_view caption,
-                              std::uint32_t style) override;
+    MessageAnswer message_box(std::string_view text, std::string_view caption,
+                              MessageButtons buttons, MessageIcon icon) override;
     void begin_wait_cursor() override;
     void end_wait_cursor() override;
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-namespace bigsub {
+namespace bigsub::scripted {
 
 void ScriptedPlatform::click(ControlId control) {
     script_.push_back([this, control] {
-        if (control == ControlId::button1) events_->raise(control, Event::clicked);
+        if (control == ControlId::open_button) events_->raise(control, Event::clicked);
     });
 }
 
@@ -46,8 +46,8 @@ void ScriptedPlatform::answer_dialog(std::optional<ByteText> chosen_path) {
     dialog_answers_.push_back(std::move(chosen_path));
 }
 
-void ScriptedPlatform::answer_message(MessageButton button) {
-    message_answers_.push_back(button);
+void ScriptedPlatform::answer_message(MessageAnswer answer) {
+    message_answers_.push_back(answer);
 }
 
 ByteText ScriptedPlatform::text_of(ControlId control) const {
@@ -59,13 +59,13 @@ bool ScriptedPlatform::create_window(EventSink& events) {
     if (fail_window_creation_) return false;
     events_ = &events;
     window_exists_ = true;
-    for (const ControlSpec& spec : kControls) {
-        created_.push_back(spec.id);
-        texts_[spec.id] = ByteText(spec.text);
+    for (const ControlSettings& settings : kControls) {
+        created_.push_back(settings.id);
+        texts_[settings.id] = ByteText(settings.text);
         // As real edit controls do, report the initial text as a change.
-        if (spec.kind == ControlKind::single_line_edit ||
-            spec.kind == ControlKind::multi_line_edit) {
-            events_->raise(spec.id, Event::content_changed);
+        if (settings.kind == ControlKind::single_line_edit ||
+            settings.kind == ControlKind::multi_line_edit) {
+            events_->raise(settings.id, Event::content_changed);
         }
     }
     if (while_building_) while_building_();
@@ -105,11 +105,11 @@ std::optional<ByteText> ScriptedPlatform::run_file_dialog(const FileDialogReques
     return answer;
 }
 
-MessageButton ScriptedPlatform::message_box(std::string_view text, std::string_view caption,
-                                            std::uint32_t style) {
-    messages_.push_back({ByteText(text), ByteText(caption), style});
-    if (message_answers_.empty()) return MessageButton::none;
-    const MessageButton answer = message_answers_.front();
+MessageAnswer ScriptedPlatform::message_box(std::string_view text, std::string_view caption,
+                                            MessageButtons buttons, MessageIcon icon) {
+    messages_.push_back({ByteText(text), ByteText(caption), buttons, icon});
+    if (message_answers_.empty()) return MessageAnswer::none;
+    const MessageAnswer answer = message_answers_.front();
     message_answers_.pop_front();
     return answer;
 }
@@ -163,15 +163,15 @@ void ScriptedPlatform::key(Key pressed, bool shift, unsigned character) {
         case KeyAction::pass:
             break;
     }
-    if (focus_ != ControlId::edit_box1 && focus_ != ControlId::edit_box2) return;
+    if (focus_ != ControlId::content_box && focus_ != ControlId::size_box) return;
     if (pressed == Key::enter) {
         edit(focus_, texts_[focus_] + "\r\n");
     } else if (character == '\b') {
         if (!texts_[focus_].empty())
             edit(focus_, texts_[focus_].substr(0, texts_[focus_].size() - 1));
-    } else if (focus_ != ControlId::edit_box2 || size_box_accepts(character)) {
+    } else if (focus_ != ControlId::size_box || size_box_accepts(character)) {
         if (character >= 32) edit(focus_, texts_[focus_] + static_cast<char>(character));
     }
 }
 
-}  // namespace bigsub
+}  // namespace bigsub::scripted

@@ -4,7 +4,6 @@
 // goes to the real file system unless a failure has been queued for it.
 #pragma once
 
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -17,14 +16,15 @@
 #include "ui/input_rules.h"
 #include "ui/platform.h"
 
-namespace bigsub {
+namespace bigsub::scripted {
 
 class ScriptedPlatform final : public Platform {
 public:
     struct Message {
         ByteText text;
         ByteText caption;
-        std::uint32_t style;
+        MessageButtons buttons;
+        MessageIcon icon;
     };
 
     // What the user does once the window is shown, played in this order by
@@ -42,7 +42,7 @@ public:
     // Answers for what the program asks next; a dialog with no answer queued
     // is cancelled, a message box with none fails to show.
     void answer_dialog(std::optional<ByteText> chosen_path);
-    void answer_message(MessageButton button);
+    void answer_message(MessageAnswer answer);
 
     // Failures to inject.
     void fail_window_creation() { fail_window_creation_ = true; }
@@ -71,8 +71,8 @@ public:
     ByteText box_text(ControlId box) override;
     void set_box_text(ControlId box, std::string_view text) override;
     std::optional<ByteText> run_file_dialog(const FileDialogRequest& request) override;
-    MessageButton message_box(std::string_view text, std::string_view caption,
-                              std::uint32_t style) override;
+    MessageAnswer message_box(std::string_view text, std::string_view caption,
+                              MessageButtons buttons, MessageIcon icon) override;
     void begin_wait_cursor() override;
     void end_wait_cursor() override;
     ReadResult read_file(std::string_view path) override;
@@ -86,7 +86,7 @@ private:
     std::deque<std::function<void()>> script_;
     std::function<void()> while_building_;
     std::deque<std::optional<ByteText>> dialog_answers_;
-    std::deque<MessageButton> message_answers_;
+    std::deque<MessageAnswer> message_answers_;
     std::map<ControlId, ByteText> texts_;
     std::vector<ControlId> created_;
     std::vector<Message> messages_;
@@ -103,4 +103,4 @@ private:
     bool fail_next_write_half_way_ = false;
 };
 
-}  // namespace bigsub
+}  // namespace bigsub::scripted

@@ -10,15 +10,17 @@
 #include "platform/win32/win32_platform.h"
 
 #include <windows.h>
+// After <windows.h>, which it needs.
 #include <commdlg.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ui/input_rules.h"
 #include "ui/window_model.h"
 
-namespace bigsub {
+namespace bigsub::win32 {
 namespace {
 
 constexpr char kWindowClass[] = "BigSubMainWindow";
@@ -26,7 +28,9 @@ constexpr int kFirstControlId = 100;
 // More than any subtitle file; the platforms' own default stops at 32 KiB.
 constexpr WPARAM kEditLimit = 0x7FFFFFFE;
 
-int child_id(ControlId id) { return kFirstControlId + static_cast<int>(id); }
+int child_id(ControlId id) {
+    return kFirstControlId + static_cast<int>(id);
+}
 
 struct BoxShadow {
     std::string bytes;   // what set_box_text put there last
@@ -41,16 +45,14 @@ struct Win32Platform::State {
     std::array<HWND, 7> controls{};  // by ControlId
     EventSink* events = nullptr;
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    WNDPROC edit_proc = nullptr;  // 编辑框2's own procedure, under the filter
+    WNDPROC edit_proc = nullptr;  // the size box's own procedure, under the filter
     BoxShadow shadow1, shadow2;
     bool setting = false;  // our own SetWindowTextA is under way
     HCURSOR remembered_cursor = nullptr;
     bool cursor_remembered = false;
 
     HWND& control(ControlId id) { return controls[static_cast<std::size_t>(id)]; }
-    BoxShadow& shadow(ControlId box) {
-        return box == ControlId::edit_box1 ? shadow1 : shadow2;
-    }
+    BoxShadow& shadow(ControlId box) { return box == ControlId::content_box ? shadow1 : shadow2; }
 
     ControlId id_of(HWND hwnd) const {
         if (hwnd == nullptr) return ControlId::window;
@@ -74,47 +76,46 @@ namespace {
 LRESULT CALLBACK main_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* state = reinterpret_cast<Win32Platform::State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (state == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     return state->window_message(hwnd, message, wparam, lparam);
 }
 
-// 编辑框2: typed characters pass the filter; pasted text does not come here.
+// The size box: typed characters pass the filter; pasted text does not come here.
 LRESULT CALLBACK size_box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* state = reinterpret_cast<Win32Platform::State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (message == WM_CHAR && !size_box_accepts(static_cast<unsigned>(wparam))) return 0;
     return CallWindowProcA(state->edit_proc, hwnd, message, wparam, lparam);
 }
 
-DWORD control_style(const ControlSpec& spec) {
-    DWORD style = WS_CHILD | (spec.takes_focus ? WS_TABSTOP : 0);
-    switch (spec.kind) {
+DWORD control_style(const ControlSettings& settings) {
+    DWORD style = WS_CHILD | (settings.takes_focus ? WS_TABSTOP : 0);
+    switch (settings.kind) {
         case ControlKind::push_button:
             style |= BS_PUSHBUTTON | BS_CENTER;
-            if (spec.vertically_centred) style |= BS_VCENTER;
-            if (spec.word_wrap) style |= BS_MULTILINE;
+            if (settings.vertically_centred) style |= BS_VCENTER;
+            if (settings.word_wrap) style |= BS_MULTILINE;
             break;
         case ControlKind::multi_line_edit:
             style |= ES_MULTILINE | ES_LEFT;
-            if (spec.vertical_scroll_bar) style |= WS_VSCROLL;
-            if (spec.auto_vertical_scroll) style |= ES_AUTOVSCROLL;
-            if (spec.auto_horizontal_scroll) style |= ES_AUTOHSCROLL;
-            if (spec.enter_makes_new_line) style |= ES_WANTRETURN;
-            if (!spec.hide_selection) style |= ES_NOHIDESEL;
+            if (settings.vertical_scroll_bar) style |= WS_VSCROLL;
+            if (settings.auto_vertical_scroll) style |= ES_AUTOVSCROLL;
+            if (settings.auto_horizontal_scroll) style |= ES_AUTOHSCROLL;
+            if (settings.enter_makes_new_line) style |= ES_WANTRETURN;
+            if (!settings.hide_selection) style |= ES_NOHIDESEL;
             break;
         case ControlKind::single_line_edit:
-            style |= spec.align == Align::center ? ES_CENTER : ES_LEFT;
-            if (spec.auto_horizontal_scroll) style |= ES_AUTOHSCROLL;
-            if (!spec.hide_selection) style |= ES_NOHIDESEL;
+            style |= settings.align == Align::center ? ES_CENTER : ES_LEFT;
+            if (settings.auto_horizontal_scroll) style |= ES_AUTOHSCROLL;
+            if (!settings.hide_selection) style |= ES_NOHIDESEL;
             break;
         case ControlKind::label:
             // Labels show their bytes as they are: "&" underlines nothing.
             style |= SS_NOPREFIX;
-            style |= spec.word_wrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
-            if (spec.vertically_centred) style |= SS_CENTERIMAGE;
+            style |= settings.word_wrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
+            if (settings.vertically_centred) style |= SS_CENTERIMAGE;
             break;
         case ControlKind::window:
         case ControlKind::file_dialog:
@@ -165,27 +166,27 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             const auto source = reinterpret_cast<HWND>(lparam);
             const ControlId id = id_of(source);
             const WORD code = HIWORD(wparam);
-            if ((id == ControlId::edit_box1 || id == ControlId::edit_box2) && code == EN_CHANGE) {
+            if ((id == ControlId::content_box || id == ControlId::size_box) && code == EN_CHANGE) {
                 // A change that is not our own is the user's: from now on
                 // the control holds the content.
                 if (!setting) shadow(id).fresh = false;
                 raise(id, Event::content_changed);
                 return 0;
             }
-            if (id == ControlId::button1 && code == BN_CLICKED) {
+            if (id == ControlId::open_button && code == BN_CLICKED) {
                 raise(id, Event::clicked);
                 return 0;
             }
             break;
         }
         case WM_CTLCOLORSTATIC: {
-            const ControlSpec* spec = nullptr;
+            const ControlSettings* settings = nullptr;
             const ControlId id = id_of(reinterpret_cast<HWND>(lparam));
-            if (id != ControlId::window) spec = &control_spec(id);
-            if (spec == nullptr || spec->kind != ControlKind::label) break;
+            if (id != ControlId::window) settings = &control_settings(id);
+            if (settings == nullptr || settings->kind != ControlKind::label) break;
             const auto hdc = reinterpret_cast<HDC>(wparam);
-            SetTextColor(hdc, RGB(spec->text_colour.red, spec->text_colour.green,
-                                  spec->text_colour.blue));
+            SetTextColor(hdc, RGB(settings->text_colour.red, settings->text_colour.green,
+                                  settings->text_colour.blue));
             SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
@@ -214,7 +215,8 @@ bool Win32Platform::State::preprocess_key(const MSG& msg) {
             return false;
         case KeyAction::focus_next:
         case KeyAction::focus_previous: {
-            const bool backwards = main_window_key(key, shift, focused) == KeyAction::focus_previous;
+            const bool backwards =
+                main_window_key(key, shift, focused) == KeyAction::focus_previous;
             SetFocus(control(next_focus(focused, backwards)));
             return true;
         }
@@ -231,6 +233,18 @@ void Win32Platform::State::dispatch(MSG& msg) {
     if (preprocess_key(msg)) return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
+}
+
+ByteBuffer filter_list(const std::vector<FileFilter>& filters) {
+    ByteBuffer list;
+    for (const FileFilter& filter : filters) {
+        list += up_to_zero(filter.description);
+        list += '\0';
+        list += up_to_zero(filter.pattern);
+        list += '\0';
+    }
+    if (!list.empty()) list += '\0';
+    return list;
 }
 
 Win32Platform::Win32Platform() : state_(std::make_unique<State>()) {}
@@ -269,10 +283,10 @@ bool Win32Platform::create_window(EventSink& events) {
     DWORD ex_style = kMainWindow.own_taskbar_button ? WS_EX_APPWINDOW : 0;
     if (kMainWindow.always_on_top) ex_style |= WS_EX_TOPMOST;
     const std::string title(kMainWindow.title);
-    s.window = CreateWindowExA(ex_style, kWindowClass, title.c_str(), style,
-                               kMainWindow.stored_left, kMainWindow.stored_top,
-                               kMainWindow.outer_width, kMainWindow.outer_height, nullptr,
-                               nullptr, s.instance, &s);
+    s.window =
+        CreateWindowExA(ex_style, kWindowClass, title.c_str(), style, kMainWindow.stored_left,
+                        kMainWindow.stored_top, kMainWindow.outer_width, kMainWindow.outer_height,
+                        nullptr, nullptr, s.instance, &s);
     if (s.window == nullptr) return false;
     s.control(ControlId::window) = s.window;
     // Set on the window too, not only its class: some shells ask the window.
@@ -289,32 +303,32 @@ bool Win32Platform::create_window(EventSink& events) {
     }
 
     s.setting = true;  // the initial texts are no edit of the user's
-    for (const ControlSpec& spec : kControls) {
-        const char* class_name = control_class(spec.kind);
-        if (class_name == nullptr) continue;  // 通用对话框1 has no face
-        const bool edit = spec.kind == ControlKind::multi_line_edit ||
-                          spec.kind == ControlKind::single_line_edit;
-        const DWORD control_ex_style = spec.sunken_border ? WS_EX_CLIENTEDGE : 0;
+    for (const ControlSettings& settings : kControls) {
+        const char* class_name = control_class(settings.kind);
+        if (class_name == nullptr) continue;  // the open dialog has no face
+        const bool edit = settings.kind == ControlKind::multi_line_edit ||
+                          settings.kind == ControlKind::single_line_edit;
+        const DWORD control_ex_style = settings.sunken_border ? WS_EX_CLIENTEDGE : 0;
         HWND hwnd = CreateWindowExA(
-            control_ex_style, class_name, "", control_style(spec), spec.place.left,
-            spec.place.top, spec.place.width, spec.place.height, s.window,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(child_id(spec.id))), s.instance,
+            control_ex_style, class_name, "", control_style(settings), settings.place.left,
+            settings.place.top, settings.place.width, settings.place.height, s.window,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(child_id(settings.id))), s.instance,
             nullptr);
         if (hwnd == nullptr) {
             s.setting = false;
             DestroyWindow(s.window);
             return false;
         }
-        s.control(spec.id) = hwnd;
+        s.control(settings.id) = hwnd;
         SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(s.font), FALSE);
         if (edit) SendMessageA(hwnd, EM_SETLIMITTEXT, kEditLimit, 0);
-        const std::string text = up_to_zero(spec.text);
+        const std::string text = up_to_zero(settings.text);
         SetWindowTextA(hwnd, text.c_str());
-        if (edit) s.shadow(spec.id) = {text, true};
-        if (spec.digits_and_minus_only) {
+        if (edit) s.shadow(settings.id) = {text, true};
+        if (settings.digits_and_minus_only) {
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
-            s.edit_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-                hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(size_box_proc)));
+            s.edit_proc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(size_box_proc)));
         }
     }
     s.setting = false;
@@ -322,9 +336,9 @@ bool Win32Platform::create_window(EventSink& events) {
 }
 
 void Win32Platform::show_controls() {
-    for (const ControlSpec& spec : kControls) {
-        HWND hwnd = state_->control(spec.id);
-        if (hwnd != nullptr && spec.visible) ShowWindow(hwnd, SW_SHOWNA);
+    for (const ControlSettings& settings : kControls) {
+        HWND hwnd = state_->control(settings.id);
+        if (hwnd != nullptr && settings.visible) ShowWindow(hwnd, SW_SHOWNA);
     }
 }
 
@@ -359,7 +373,7 @@ void Win32Platform::handle_pending_messages() {
 }
 
 ByteText Win32Platform::box_text(ControlId box) {
-    if (box != ControlId::edit_box1 && box != ControlId::edit_box2) return {};
+    if (box != ControlId::content_box && box != ControlId::size_box) return {};
     const BoxShadow& shadow = state_->shadow(box);
     if (shadow.fresh) return shadow.bytes;
     HWND hwnd = state_->control(box);
@@ -371,7 +385,7 @@ ByteText Win32Platform::box_text(ControlId box) {
 }
 
 void Win32Platform::set_box_text(ControlId box, std::string_view text) {
-    if (box != ControlId::edit_box1 && box != ControlId::edit_box2) return;
+    if (box != ControlId::content_box && box != ControlId::size_box) return;
     // The control may not keep every byte (a lone CR or LF, a byte the code
     // page cannot map); the shadow does, until the user edits the box.
     const std::string bytes = up_to_zero(text);
@@ -385,7 +399,7 @@ void Win32Platform::set_box_text(ControlId box, std::string_view text) {
 
 std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& request) {
     // The list must end in two zero bytes whatever the request holds.
-    std::string filter(request.filter_list.begin(), request.filter_list.end());
+    std::string filter = filter_list(request.filters);
     filter.append(2, '\0');
     std::array<char, 260> file{};
     const std::string initial = up_to_zero(request.initial_file).substr(0, file.size() - 1);
@@ -397,7 +411,7 @@ std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& 
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = state_->window;
-    dialog.lpstrFilter = request.filter_list.empty() ? nullptr : filter.c_str();
+    dialog.lpstrFilter = request.filters.empty() ? nullptr : filter.c_str();
     dialog.nFilterIndex = static_cast<DWORD>(request.start_filter);
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
@@ -417,27 +431,37 @@ std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& 
     return ByteText(file.data());
 }
 
-MessageButton Win32Platform::message_box(std::string_view text, std::string_view caption,
-                                         std::uint32_t style) {
+MessageAnswer Win32Platform::message_box(std::string_view text, std::string_view caption,
+                                         MessageButtons buttons, MessageIcon icon) {
+    // Task-modal: with no owner window, the box still keeps every window of
+    // the program from taking input while it shows.
+    UINT style = MB_TASKMODAL;
+    switch (buttons) {
+        case MessageButtons::ok:
+            style |= MB_OK;
+            break;
+        case MessageButtons::yes_no:
+            style |= MB_YESNO;
+            break;
+    }
+    switch (icon) {
+        case MessageIcon::none:
+            break;
+        case MessageIcon::error:
+            style |= MB_ICONERROR;
+            break;
+    }
     const std::string body = up_to_zero(text);
     const std::string title = up_to_zero(caption);
     switch (MessageBoxA(nullptr, body.c_str(), title.c_str(), style)) {
         case IDOK:
-            return MessageButton::ok;
-        case IDCANCEL:
-            return MessageButton::cancel;
-        case IDABORT:
-            return MessageButton::abort;
-        case IDRETRY:
-            return MessageButton::retry;
-        case IDIGNORE:
-            return MessageButton::ignore;
+            return MessageAnswer::ok;
         case IDYES:
-            return MessageButton::yes;
+            return MessageAnswer::yes;
         case IDNO:
-            return MessageButton::no;
+            return MessageAnswer::no;
         default:
-            return MessageButton::none;
+            return MessageAnswer::none;
     }
 }
 
@@ -461,13 +485,17 @@ void Win32Platform::end_wait_cursor() {
     if (GetCursorPos(&at)) SetCursorPos(at.x, at.y);
 }
 
-void* Win32Platform::window_handle() const noexcept { return state_->window; }
+void* Win32Platform::window_handle() const noexcept {
+    return state_->window;
+}
 
 void* Win32Platform::control_handle(ControlId control) const noexcept {
     if (control == ControlId::window) return state_->window;
     return state_->controls[static_cast<std::size_t>(control)];
 }
 
-ControlId Win32Platform::focused_control() const noexcept { return state_->id_of(GetFocus()); }
+ControlId Win32Platform::focused_control() const noexcept {
+    return state_->id_of(GetFocus());
+}
 
-}  // namespace bigsub
+}  // namespace bigsub::win32

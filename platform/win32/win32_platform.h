@@ -4,14 +4,18 @@
 // it without <windows.h>; handles are passed as void*.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "ui/platform.h"
 
-namespace bigsub {
+namespace bigsub::win32 {
+
+// The system's filter list: each description and pattern ending in a zero
+// byte, closed by one more; empty when there is no filter.
+ByteBuffer filter_list(const std::vector<FileFilter>& filters);
 
 class Win32Platform final : public Platform {
 public:
@@ -27,13 +31,13 @@ public:
     ByteText box_text(ControlId box) override;
     void set_box_text(ControlId box, std::string_view text) override;
     std::optional<ByteText> run_file_dialog(const FileDialogRequest& request) override;
-    MessageButton message_box(std::string_view text, std::string_view caption,
-                              std::uint32_t style) override;
+    MessageAnswer message_box(std::string_view text, std::string_view caption,
+                              MessageButtons buttons, MessageIcon icon) override;
     void begin_wait_cursor() override;
     void end_wait_cursor() override;
 
     // For tests: the window (HWND) and a control's handle, null when it has
-    // none (通用对话框1) or the window is gone; the control that has the focus.
+    // none (the open dialog) or the window is gone; the control that has the focus.
     void* window_handle() const noexcept;
     void* control_handle(ControlId control) const noexcept;
     ControlId focused_control() const noexcept;
@@ -47,4 +51,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace bigsub
+}  // namespace bigsub::win32

@@ -15,6 +15,7 @@ namespace bigsub {
 namespace {
 
 namespace fs = std::filesystem;
+using scripted::ScriptedPlatform;
 
 StyleTags tags_for(const std::string& size, const std::string& promo_size) {
     return {std::string(kStyleTagStem) + size + "}", std::string(kPromoTagStem) + promo_size + "}"};
@@ -41,16 +42,16 @@ TEST_F(App, StartsWithTheDefaultsAndNothingDeliveredWhileBuilding) {
     platform_.while_building([this] {
         // The boxes have just reported their initial texts. Whatever is
         // raised now is dropped: no rebuild, no reset, no click.
-        platform_.events()->raise(ControlId::edit_box2, Event::content_changed);
+        platform_.events()->raise(ControlId::size_box, Event::content_changed);
         platform_.events()->raise(ControlId::window, Event::created);
-        platform_.events()->raise(ControlId::button1, Event::clicked);
+        platform_.events()->raise(ControlId::open_button, Event::clicked);
         EXPECT_EQ(app_.style_tags(), StyleTags{});
     });
     platform_.then([this] {
-        // Running: the window is shown with the focus on 按钮1.
+        // Running: the window is shown with the focus on the open button.
         EXPECT_TRUE(platform_.window_shown());
         EXPECT_TRUE(platform_.controls_shown());
-        EXPECT_EQ(platform_.focus(), ControlId::button1);
+        EXPECT_EQ(platform_.focus(), ControlId::open_button);
         EXPECT_EQ(app_.style_tags(), default_style_tags());
     });
     EXPECT_EQ(run(), kExitNormal);
@@ -58,19 +59,19 @@ TEST_F(App, StartsWithTheDefaultsAndNothingDeliveredWhileBuilding) {
     EXPECT_EQ(app_.style_tags(), StyleTags{});  // released at exit
     // The program's own folder, however the system spells the temp folder.
     EXPECT_EQ(fs::current_path(), (fs::temp_directory_path() / "bigsub").parent_path());
-    EXPECT_EQ(
-        platform_.created(),
-        (std::vector<ControlId>{ControlId::button1, ControlId::common_dialog1, ControlId::edit_box1,
-                                ControlId::edit_box2, ControlId::label1, ControlId::label2}));
-    EXPECT_EQ(platform_.text_of(ControlId::edit_box2), "30");
-    EXPECT_EQ(platform_.text_of(ControlId::button1),
+    EXPECT_EQ(platform_.created(),
+              (std::vector<ControlId>{ControlId::open_button, ControlId::open_dialog,
+                                      ControlId::content_box, ControlId::size_box,
+                                      ControlId::size_label, ControlId::notice_label}));
+    EXPECT_EQ(platform_.text_of(ControlId::size_box), "30");
+    EXPECT_EQ(platform_.text_of(ControlId::open_button),
               "\xB4\xF2\xBF\xAAsrt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE");
 }
 
 TEST_F(App, NothingIsDeliveredOnceShutdownHasBegun) {
     EXPECT_EQ(run(), kExitNormal);
-    platform_.events()->raise(ControlId::button1, Event::clicked);
-    platform_.events()->raise(ControlId::edit_box2, Event::content_changed);
+    platform_.events()->raise(ControlId::open_button, Event::clicked);
+    platform_.events()->raise(ControlId::size_box, Event::content_changed);
     platform_.events()->raise(ControlId::window, Event::created);
     EXPECT_TRUE(platform_.dialogs().empty());
     EXPECT_EQ(app_.style_tags(), StyleTags{});  // neither rebuilt nor reset after release
@@ -82,23 +83,25 @@ TEST_F(App, WindowThatCannotBeCreatedEndsWithAnErrorBox) {
     ASSERT_EQ(platform_.messages().size(), 1u);
     EXPECT_EQ(platform_.messages()[0].text, kWindowNotCreated);
     EXPECT_EQ(platform_.messages()[0].caption, kDefaultCaption);
+    EXPECT_EQ(platform_.messages()[0].buttons, MessageButtons::ok);
+    EXPECT_EQ(platform_.messages()[0].icon, MessageIcon::error);
     EXPECT_EQ(app_.style_tags(), StyleTags{});
 }
 
 TEST_F(App, SizeBoxFilterAndRebuilds) {
     std::vector<std::string> seen;
-    platform_.type(ControlId::edit_box2, "a");  // refused: no change, no event
+    platform_.type(ControlId::size_box, "a");  // refused: no change, no event
     look(seen);
-    platform_.type(ControlId::edit_box2, "5");
+    platform_.type(ControlId::size_box, "5");
     look(seen);
-    platform_.type(ControlId::edit_box2, "-");
+    platform_.type(ControlId::size_box, "-");
     look(seen);
-    platform_.backspace(ControlId::edit_box2);
+    platform_.backspace(ControlId::size_box);
     look(seen);
-    platform_.paste(ControlId::edit_box2, "abc");  // pasting is not filtered
+    platform_.paste(ControlId::size_box, "abc");  // pasting is not filtered
     look(seen);
     platform_.then([this] {
-        EXPECT_EQ(platform_.text_of(ControlId::edit_box2), "305abc");
+        EXPECT_EQ(platform_.text_of(ControlId::size_box), "305abc");
         EXPECT_EQ(app_.style_tags().promo, std::string(kPromoTagStem) + "307}");
     });
     run();
@@ -111,14 +114,14 @@ TEST_F(App, TagsFollowTheLastAcceptedText) {
     // The box passes through 3, "", 3, 35, 3, "" and 1: each "" and the 1
     // are refused and leave the tags of the text before them.
     std::vector<std::string> seen;
-    platform_.backspace(ControlId::edit_box2);
-    platform_.backspace(ControlId::edit_box2);
+    platform_.backspace(ControlId::size_box);
+    platform_.backspace(ControlId::size_box);
     look(seen);
-    platform_.type(ControlId::edit_box2, "35");
+    platform_.type(ControlId::size_box, "35");
     look(seen);
-    platform_.backspace(ControlId::edit_box2);
-    platform_.backspace(ControlId::edit_box2);
-    platform_.type(ControlId::edit_box2, "1");
+    platform_.backspace(ControlId::size_box);
+    platform_.backspace(ControlId::size_box);
+    platform_.type(ControlId::size_box, "1");
     platform_.then([this] { EXPECT_EQ(app_.style_tags(), tags_for("3", "5")); });
     run();
     const std::string stem(kStyleTagStem);
@@ -135,8 +138,8 @@ TEST_F(App, TabAndShiftTabWalkTheFocusOrder) {
     platform_.press(Key::tab, true);
     look_at_focus();
     run();
-    EXPECT_EQ(seen, (std::vector<ControlId>{ControlId::edit_box1, ControlId::edit_box2,
-                                            ControlId::button1, ControlId::edit_box2}));
+    EXPECT_EQ(seen, (std::vector<ControlId>{ControlId::content_box, ControlId::size_box,
+                                            ControlId::open_button, ControlId::size_box}));
 }
 
 TEST_F(App, EscapeClosesFromEveryControl) {
@@ -145,7 +148,7 @@ TEST_F(App, EscapeClosesFromEveryControl) {
         Application app(platform);
         for (int i = 0; i < tabs; ++i) platform.press(Key::tab);
         platform.press(Key::escape);
-        platform.click(ControlId::button1);  // never reached
+        platform.click(ControlId::open_button);  // never reached
         EXPECT_EQ(app.run(fs::temp_directory_path() / "bigsub"), kExitNormal);
         EXPECT_FALSE(platform.window_exists());
         EXPECT_TRUE(platform.dialogs().empty()) << tabs;
@@ -154,27 +157,27 @@ TEST_F(App, EscapeClosesFromEveryControl) {
 }
 
 TEST_F(App, EnterMakesANewLineOnlyInTheContentBox) {
-    platform_.press(Key::enter);  // on 按钮1: clicks nothing
+    platform_.press(Key::enter);  // on the open button: clicks nothing
     platform_.press(Key::tab);
-    platform_.type(ControlId::edit_box1, "a\rb");
+    platform_.type(ControlId::content_box, "a\rb");
     platform_.press(Key::tab);
-    platform_.press(Key::enter);  // in 编辑框2: no change
+    platform_.press(Key::enter);  // in the size box: no change
     run();
     EXPECT_TRUE(platform_.dialogs().empty());
-    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "a\r\nb");
-    EXPECT_EQ(platform_.text_of(ControlId::edit_box2), "30");
+    EXPECT_EQ(platform_.text_of(ControlId::content_box), "a\r\nb");
+    EXPECT_EQ(platform_.text_of(ControlId::size_box), "30");
 }
 
 TEST_F(App, SettingABoxReachesItsBindingAndKeepsTheBytes) {
     platform_.then([this] {
-        app_.window().set_box_content(ControlId::edit_box2, "40");
+        app_.window().set_box_content(ControlId::size_box, "40");
         EXPECT_EQ(app_.style_tags(), tags_for("40", "42"));
         // Bytes come back exactly, up to a zero byte.
         const std::string awkward = "a\rb\nc\xA1\r\n" + std::string(70000, 'x');
-        app_.window().set_box_content(ControlId::edit_box1, awkward);
-        EXPECT_EQ(app_.window().get_box_content(ControlId::edit_box1), awkward);
-        app_.window().set_box_content(ControlId::edit_box1, std::string("a\0b", 3));
-        EXPECT_EQ(app_.window().get_box_content(ControlId::edit_box1), "a");
+        app_.window().set_box_content(ControlId::content_box, awkward);
+        EXPECT_EQ(app_.window().get_box_content(ControlId::content_box), awkward);
+        app_.window().set_box_content(ControlId::content_box, std::string("a\0b", 3));
+        EXPECT_EQ(app_.window().get_box_content(ControlId::content_box), "a");
     });
     run();
 }
@@ -193,7 +196,7 @@ TEST(WindowContent, SettingRaisesExactlyOneChange) {
     Window window(platform, recorder);
     recorder.window = &window;
     ASSERT_TRUE(platform.create_window(recorder));
-    for (const ControlId box : {ControlId::edit_box1, ControlId::edit_box2}) {
+    for (const ControlId box : {ControlId::content_box, ControlId::size_box}) {
         recorder.seen.clear();
         window.set_box_content(box, "40");
         EXPECT_EQ(std::count(recorder.seen.begin(), recorder.seen.end(), false), 1);

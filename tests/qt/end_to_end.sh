@@ -51,7 +51,7 @@ close_with_escape() {
     return "$status"
 }
 
-click_open_button() {  # 按钮1 sits at (8, 7) and is 112 x 24 in the client area
+click_open_button() {  # it sits at (8, 7) and is 112 x 24 in the client area
     xdotool mousemove $((left + 8 + 56)) $((top + 7 + 12)) click 1
 }
 

@@ -61,9 +61,9 @@ protected:
     }
 
     QWidget* widget(ControlId id) { return platform_.widget(id); }
-    QLineEdit* size_box() { return static_cast<QLineEdit*>(widget(ControlId::edit_box2)); }
+    QLineEdit* size_box() { return static_cast<QLineEdit*>(widget(ControlId::size_box)); }
     QPlainTextEdit* content_box() {
-        return static_cast<QPlainTextEdit*>(widget(ControlId::edit_box1));
+        return static_cast<QPlainTextEdit*>(widget(ControlId::content_box));
     }
 
     // Runs the program; `script` plays once the window is up, and the
@@ -131,37 +131,38 @@ protected:
 };
 
 TEST_F(QtWindow, ControlsStandWhereTheModelPutsThem) {
-    EXPECT_EQ(run([this] {
-                  QWidget* window = widget(ControlId::window);
-                  EXPECT_EQ(window->frameGeometry().size(), QSize(380, 268));
-                  const QRect screen = window->screen()->geometry();
-                  EXPECT_EQ(window->frameGeometry().topLeft(),
-                            QPoint((screen.width() - 380) / 2, (screen.height() - 268) / 2));
-                  EXPECT_EQ(window->windowTitle(), QString());
-                  EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
-                  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
-                  for (const ControlSpec& spec : kControls) {
-                      QWidget* control = widget(spec.id);
-                      if (!spec.visible) continue;
-                      ASSERT_NE(control, nullptr);
-                      EXPECT_TRUE(control->isVisible());
-                      EXPECT_EQ(control->geometry(), QRect(spec.place.left, spec.place.top,
-                                                           spec.place.width, spec.place.height));
-                  }
-                  EXPECT_EQ(to_gbk(static_cast<QPushButton*>(widget(ControlId::button1))->text()),
-                            control_spec(ControlId::button1).text);
-                  EXPECT_EQ(to_gbk(static_cast<QLabel*>(widget(ControlId::label1))->text()),
-                            control_spec(ControlId::label1).text);
-                  auto* notice = static_cast<QLabel*>(widget(ControlId::label2));
-                  EXPECT_TRUE(notice->wordWrap());
-                  EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor(192, 96, 0));
-                  EXPECT_EQ(size_box()->text(), QStringLiteral("30"));
-                  EXPECT_EQ(size_box()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-                  EXPECT_EQ(QApplication::focusWidget(), widget(ControlId::button1));
-                  EXPECT_FALSE(window->windowIcon().isNull());
-                  EXPECT_EQ(app_.style_tags(), default_style_tags());
-              }),
-              kExitNormal);
+    EXPECT_EQ(
+        run([this] {
+            QWidget* window = widget(ControlId::window);
+            EXPECT_EQ(window->frameGeometry().size(), QSize(380, 268));
+            const QRect screen = window->screen()->geometry();
+            EXPECT_EQ(window->frameGeometry().topLeft(),
+                      QPoint((screen.width() - 380) / 2, (screen.height() - 268) / 2));
+            EXPECT_EQ(window->windowTitle(), QString());
+            EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+            for (const ControlSettings& settings : kControls) {
+                QWidget* control = widget(settings.id);
+                if (!settings.visible) continue;
+                ASSERT_NE(control, nullptr);
+                EXPECT_TRUE(control->isVisible());
+                EXPECT_EQ(control->geometry(), QRect(settings.place.left, settings.place.top,
+                                                     settings.place.width, settings.place.height));
+            }
+            EXPECT_EQ(to_gbk(static_cast<QPushButton*>(widget(ControlId::open_button))->text()),
+                      control_settings(ControlId::open_button).text);
+            EXPECT_EQ(to_gbk(static_cast<QLabel*>(widget(ControlId::size_label))->text()),
+                      control_settings(ControlId::size_label).text);
+            auto* notice = static_cast<QLabel*>(widget(ControlId::notice_label));
+            EXPECT_TRUE(notice->wordWrap());
+            EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor(192, 96, 0));
+            EXPECT_EQ(size_box()->text(), QStringLiteral("30"));
+            EXPECT_EQ(size_box()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+            EXPECT_EQ(QApplication::focusWidget(), widget(ControlId::open_button));
+            EXPECT_FALSE(window->windowIcon().isNull());
+            EXPECT_EQ(app_.style_tags(), default_style_tags());
+        }),
+        kExitNormal);
     EXPECT_EQ(app_.style_tags(), StyleTags{});  // released at exit
 }
 
@@ -175,8 +176,8 @@ TEST_F(QtWindow, TabAndShiftTabWalkTheFocusOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
         seen.push_back(QApplication::focusWidget());
         EXPECT_EQ(seen, (std::vector<QWidget*>{
-                            widget(ControlId::edit_box1), widget(ControlId::edit_box2),
-                            widget(ControlId::button1), widget(ControlId::edit_box2)}));
+                            widget(ControlId::content_box), widget(ControlId::size_box),
+                            widget(ControlId::open_button), widget(ControlId::size_box)}));
         EXPECT_EQ(content_box()->toPlainText(), QString());  // Tab typed nothing
     });
 }
@@ -221,13 +222,13 @@ TEST_F(QtWindow, EscapeClosesFromEveryControl) {
 
 TEST_F(QtWindow, EnterMakesALineOnlyInTheContentBox) {
     run([this] {
-        QTest::keyClick(widget(ControlId::button1), Qt::Key_Return);  // clicks nothing
+        QTest::keyClick(widget(ControlId::open_button), Qt::Key_Return);  // clicks nothing
         EXPECT_TRUE(boxes_.empty() && dialogs_seen_.empty());
         content_box()->setFocus();
         QTest::keyClicks(content_box(), QStringLiteral("a"));
         QTest::keyClick(content_box(), Qt::Key_Return);
         QTest::keyClicks(content_box(), QStringLiteral("b"));
-        EXPECT_EQ(platform_.box_text(ControlId::edit_box1), "a\r\nb");
+        EXPECT_EQ(platform_.box_text(ControlId::content_box), "a\r\nb");
         size_box()->setFocus();
         QTest::keyClick(size_box(), Qt::Key_Return);
         EXPECT_EQ(size_box()->text(), QStringLiteral("30"));
@@ -238,14 +239,14 @@ TEST_F(QtWindow, ContentBoxGivesBackTheBytesItWasGiven) {
     run([this] {
         // Lone CR and LF, a byte GBK cannot map before CR LF, a long text.
         const std::string awkward = "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
-        platform_.set_box_text(ControlId::edit_box1, awkward);
-        EXPECT_EQ(platform_.box_text(ControlId::edit_box1), awkward);
+        platform_.set_box_text(ControlId::content_box, awkward);
+        EXPECT_EQ(platform_.box_text(ControlId::content_box), awkward);
         // Once the person edits the box, its content is what it shows.
-        platform_.set_box_text(ControlId::edit_box1, "x\r\n\xC4\xE3");
+        platform_.set_box_text(ControlId::content_box, "x\r\n\xC4\xE3");
         content_box()->setFocus();
         content_box()->moveCursor(QTextCursor::End);
         QTest::keyClicks(content_box(), QStringLiteral("y"));
-        EXPECT_EQ(platform_.box_text(ControlId::edit_box1), "x\r\n\xC4\xE3y");
+        EXPECT_EQ(platform_.box_text(ControlId::content_box), "x\r\n\xC4\xE3y");
     });
 }
 
@@ -256,7 +257,7 @@ TEST_F(QtWindow, ConvertsAFileThroughTheRealDialogAndBoxes) {
     run([this] {
         size_box()->setFocus();
         QTest::keyClick(size_box(), Qt::Key_5);  // 305: the tags of the click
-        QTest::mouseClick(widget(ControlId::button1), Qt::LeftButton);
+        QTest::mouseClick(widget(ControlId::open_button), Qt::LeftButton);
     });
     EXPECT_EQ(slurp(path), convert_subtitles(srt, std::string(kStyleTagStem) + "305}",
                                              std::string(kPromoTagStem) + "307}")
@@ -274,15 +275,15 @@ TEST_F(QtWindow, ConvertsAFileThroughTheRealDialogAndBoxes) {
     EXPECT_EQ(boxes_[1].title, kDefaultCaption);
     EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
     EXPECT_EQ(boxes_[1].buttons, std::vector<std::string>{"\xC8\xB7\xB6\xA8"});  // 确定
-    EXPECT_EQ(platform_.box_text(ControlId::edit_box1), srt);
+    EXPECT_EQ(platform_.box_text(ControlId::content_box), srt);
 }
 
 TEST_F(QtWindow, CancelledDialogOpensOnTheFileChosenLast) {
     const std::string path = file("a.srt", "x");
     answers_ = {{path, {}}, {{}, QMessageBox::No}, {std::nullopt, {}}, {{}, QMessageBox::No}};
     run([this] {
-        QTest::mouseClick(widget(ControlId::button1), Qt::LeftButton);
-        QTest::mouseClick(widget(ControlId::button1), Qt::LeftButton);
+        QTest::mouseClick(widget(ControlId::open_button), Qt::LeftButton);
+        QTest::mouseClick(widget(ControlId::open_button), Qt::LeftButton);
     });
     ASSERT_EQ(dialogs_seen_.size(), 2u);
     EXPECT_EQ(dialogs_seen_[1], path);

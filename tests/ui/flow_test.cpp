@@ -19,20 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test_support;
+using scripted::ScriptedPlatform;
 
 const std::string kSrt =
     "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n"
     "2\r\n00:00:05,000 --> 00:00:06,000\r\nBye\r\n";
-
-const std::uint32_t kYesNoBox = kMessageYesNo | kMessageTaskModal;
-const std::uint32_t kOkBox = kMessageOk | kMessageTaskModal;
 
 std::string converted(const std::string& text, std::string_view style = kStyleTagDefault,
                       std::string_view promo = kPromoTagDefault) {
     return convert_subtitles(text, style, promo).output;
 }
 
-// Clicks 按钮1 on the scripted window and answers what the flow asks.
+// Clicks the open button on the scripted window and answers what the flow asks.
 class Flow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,10 +49,10 @@ protected:
 
     // One click: the dialog answers `chosen` (nothing: Cancel), then the
     // message boxes answer in order.
-    void click(std::optional<std::string> chosen, std::vector<MessageButton> answers = {}) {
+    void click(std::optional<std::string> chosen, std::vector<MessageAnswer> answers = {}) {
         platform_.answer_dialog(std::move(chosen));
-        for (MessageButton answer : answers) platform_.answer_message(answer);
-        platform_.click(ControlId::button1);
+        for (MessageAnswer answer : answers) platform_.answer_message(answer);
+        platform_.click(ControlId::open_button);
     }
 
     void run() { ASSERT_EQ(app_.run(dir_ / "bigsub"), kExitNormal); }
@@ -69,18 +67,19 @@ protected:
 
 TEST_F(Flow, YesConvertsAndWritesTheFile) {
     const std::string path = file("a.srt", kSrt);
-    click(path, {MessageButton::yes, MessageButton::ok});
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
     run();
     EXPECT_EQ(slurp(path), converted(kSrt));
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0].text, confirmation_text(2));
     EXPECT_EQ(messages()[0].caption, kConfirmCaption);
-    EXPECT_EQ(messages()[0].style, kYesNoBox);
+    EXPECT_EQ(messages()[0].buttons, MessageButtons::yes_no);
+    EXPECT_EQ(messages()[0].icon, MessageIcon::none);
     EXPECT_EQ(messages()[1].text, kWriteSucceeded);
     EXPECT_EQ(messages()[1].caption, kDefaultCaption);
-    EXPECT_EQ(messages()[1].style, kOkBox);
+    EXPECT_EQ(messages()[1].buttons, MessageButtons::ok);
     // The box shows the file as loaded, not as converted.
-    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), kSrt);
+    EXPECT_EQ(platform_.text_of(ControlId::content_box), kSrt);
     EXPECT_EQ(platform_.cursor_log(), (std::vector<std::string>{"wait", "restore", "nudge"}));
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
@@ -94,17 +93,17 @@ TEST_F(Flow, ConfirmationTextIsExactBytes) {
     std::string text;
     for (int i = 1; i <= 1051; ++i)
         text += std::to_string(i) + "\r\n00:00:01,000 --> 00:00:02,000\r\nx\r\n\r\n";
-    click(file("long.srt", text), {MessageButton::no});
+    click(file("long.srt", text), {MessageAnswer::no});
     run();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, confirmation_text(1051));
 }
 
-TEST_F(Flow, NoAndAFailedBoxWriteNothing) {
+TEST_F(Flow, AnyAnswerButYesWritesNothing) {
     const std::string path = file("a.srt", kSrt);
-    click(path, {MessageButton::no});
-    click(path, {MessageButton::cancel});
-    click(path);  // no answer queued: the box fails to show, answer 0
+    click(path, {MessageAnswer::no});
+    click(path, {MessageAnswer::ok});
+    click(path);  // no answer queued: the box fails to show
     run();
     EXPECT_EQ(slurp(path), kSrt);
     ASSERT_EQ(messages().size(), 3u);
@@ -112,10 +111,10 @@ TEST_F(Flow, NoAndAFailedBoxWriteNothing) {
 }
 
 TEST_F(Flow, CancelBeforeAnyFileWasChosen) {
-    platform_.then([this] { app_.window().set_box_content(ControlId::edit_box1, "old"); });
-    click(std::nullopt, {MessageButton::yes, MessageButton::ok});
+    platform_.then([this] { app_.window().set_box_content(ControlId::content_box, "old"); });
+    click(std::nullopt, {MessageAnswer::yes, MessageAnswer::ok});
     run();
-    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "");
+    EXPECT_EQ(platform_.text_of(ControlId::content_box), "");
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0].text, confirmation_text(0));
     EXPECT_EQ(messages()[1].text, kWriteFailed);
@@ -124,8 +123,8 @@ TEST_F(Flow, CancelBeforeAnyFileWasChosen) {
 
 TEST_F(Flow, CancelAfterAFileWasChosenTakesItAgain) {
     const std::string path = file("a.srt", kSrt);
-    click(path, {MessageButton::yes, MessageButton::ok});
-    click(std::nullopt, {MessageButton::yes, MessageButton::ok});
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
+    click(std::nullopt, {MessageAnswer::yes, MessageAnswer::ok});
     run();
     // The second run read the converted file and converted it once more.
     EXPECT_EQ(slurp(path), converted(converted(kSrt)));
@@ -137,7 +136,7 @@ TEST_F(Flow, CancelAfterAFileWasChosenTakesItAgain) {
 
 TEST_F(Flow, EmptyFileIsWrittenBackEmpty) {
     const std::string path = file("empty.srt", "");
-    click(path, {MessageButton::yes, MessageButton::ok});
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
     run();
     EXPECT_EQ(slurp(path), "");
     ASSERT_EQ(messages().size(), 2u);
@@ -148,17 +147,17 @@ TEST_F(Flow, EmptyFileIsWrittenBackEmpty) {
 TEST_F(Flow, UnreadableFileStopsWithAMessage) {
     const std::string path = file("a.srt", kSrt);
     platform_.fail_next_read();
-    click(path, {MessageButton::ok});
-    click((dir_ / "missing.srt").string(), {MessageButton::ok});
+    click(path, {MessageAnswer::ok});
+    click((dir_ / "missing.srt").string(), {MessageAnswer::ok});
     run();
     EXPECT_EQ(slurp(path), kSrt);
     ASSERT_EQ(messages().size(), 2u);
     for (const auto& message : messages()) {
         EXPECT_EQ(message.text, kReadFailed);
         EXPECT_EQ(message.caption, kDefaultCaption);
-        EXPECT_EQ(message.style, kOkBox);
+        EXPECT_EQ(message.buttons, MessageButtons::ok);
     }
-    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "");
+    EXPECT_EQ(platform_.text_of(ControlId::content_box), "");
     EXPECT_TRUE(platform_.cursor_log().empty());  // nothing was converted
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
@@ -166,19 +165,19 @@ TEST_F(Flow, UnreadableFileStopsWithAMessage) {
 TEST_F(Flow, FileWithAZeroByteIsShownButLeftAlone) {
     const std::string utf16("1\0\r\0\n\0x\0", 8);
     const std::string path = file("wide.srt", utf16);
-    click(path, {MessageButton::yes, MessageButton::ok});
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
     run();
-    EXPECT_EQ(platform_.text_of(ControlId::edit_box1), "1");
+    EXPECT_EQ(platform_.text_of(ControlId::content_box), "1");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, kZeroByteRefused);
-    EXPECT_EQ(messages()[0].style, kOkBox);
+    EXPECT_EQ(messages()[0].buttons, MessageButtons::ok);
     EXPECT_EQ(slurp(path), utf16);
 }
 
 TEST_F(Flow, LineFeedOnlyFileIsOneLine) {
     const std::string lf = "1\n00:00:01,000 --> 00:00:02,000\nHello\n";
     const std::string path = file("lf.srt", lf);
-    click(path, {MessageButton::yes, MessageButton::ok});
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
     run();
     EXPECT_EQ(messages()[0].text, confirmation_text(0));
     EXPECT_EQ(slurp(path), lf + "\r\n");
@@ -187,9 +186,9 @@ TEST_F(Flow, LineFeedOnlyFileIsOneLine) {
 TEST_F(Flow, WriteThatFailsHalfWayLeavesTheOriginal) {
     const std::string path = file("a.srt", kSrt);
     platform_.fail_next_write_half_way();
-    click(path, {MessageButton::yes, MessageButton::ok});
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
     platform_.fail_next_write_at_open();
-    click(path, {MessageButton::yes, MessageButton::ok});
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
     run();
     EXPECT_EQ(slurp(path), kSrt);
     ASSERT_EQ(messages().size(), 4u);
@@ -202,10 +201,10 @@ TEST_F(Flow, WriteThatFailsHalfWayLeavesTheOriginal) {
 TEST_F(Flow, UsesTheTagsOfTheMomentOfTheClick) {
     const std::string path = file("a.srt", kSrt);
     // 30 -> 3 -> "" -> 1: the box shows 1, the tags hold 3 and 5.
-    platform_.backspace(ControlId::edit_box2);
-    platform_.backspace(ControlId::edit_box2);
-    platform_.type(ControlId::edit_box2, "1");
-    click(path, {MessageButton::yes, MessageButton::ok});
+    platform_.backspace(ControlId::size_box);
+    platform_.backspace(ControlId::size_box);
+    platform_.type(ControlId::size_box, "1");
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
     run();
     EXPECT_EQ(slurp(path), converted(kSrt, std::string(kStyleTagStem) + "3}",
                                      std::string(kPromoTagStem) + "5}"));

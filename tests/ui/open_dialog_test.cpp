@@ -8,36 +8,30 @@
 namespace bigsub {
 namespace {
 
-using namespace std::string_literals;
-
 struct FilterCase {
     const char* name;
     std::string text;
-    std::string list;
+    std::vector<FileFilter> pairs;
 };
 
-TEST(FilterList, TurnsBarsIntoZeroBytesByTheRule) {
+TEST(FilterPairs, SplitAtBarsByTheRule) {
     const std::vector<FilterCase> cases = {
-        {"the component's filter", "srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE|*.srt",
-         "srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE\0*.srt\0\0"s},
-        {"trailing white space removed first", "a|*.a \t\r\n", "a\0*.a\0\0"s},
-        {"already closed with ||", "a|*.a||", "a\0*.a\0\0"s},
-        {"two pairs", "a|*.a|b|*.b", "a\0*.a\0b\0*.b\0\0"s},
-        {"a bar as a second byte stays", "\x81|x|*.x", "\x81|x\0*.x\0\0"s},
-        {"a bar after a whole character is a separator", "\xB0\xA1|*.x", "\xB0\xA1\0*.x\0\0"s},
-        {"empty", "", ""},
-        {"white space only", " \t", ""},
+        {"the component's filter",
+         "srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE|*.srt",
+         {{"srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE", "*.srt"}}},
+        {"trailing white space removed first", "a|*.a \t\r\n", {{"a", "*.a"}}},
+        {"already closed with ||", "a|*.a||", {{"a", "*.a"}}},
+        {"two pairs", "a|*.a|b|*.b", {{"a", "*.a"}, {"b", "*.b"}}},
+        {"read up to the empty pair", "a|*.a||b|*.b", {{"a", "*.a"}}},
+        {"a description without a pattern", "a|*.a|b", {{"a", "*.a"}, {"b", ""}}},
+        {"a bar as a second byte stays", "\x81|x|*.x", {{"\x81|x", "*.x"}}},
+        {"a bar after a whole character is a separator", "\xB0\xA1|*.x", {{"\xB0\xA1", "*.x"}}},
+        {"a bar closing a two-byte character", "\x81|", {{"\x81|", ""}}},
+        {"empty", "", {}},
+        {"white space only", " \t", {}},
+        {"an empty first description", "|*.a", {}},
     };
-    for (const FilterCase& c : cases) EXPECT_EQ(filter_list(c.text), c.list) << c.name;
-}
-
-TEST(FilterList, PairsAreReadUpToTheEmptyOne) {
-    EXPECT_EQ(filter_pairs(filter_list("srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE|*.srt")),
-              (std::vector<FileFilter>{{"srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE", "*.srt"}}));
-    EXPECT_EQ(filter_pairs(filter_list("a|*.a|b|*.b")),
-              (std::vector<FileFilter>{{"a", "*.a"}, {"b", "*.b"}}));
-    EXPECT_EQ(filter_pairs(filter_list("a|*.a||b|*.b")), (std::vector<FileFilter>{{"a", "*.a"}}));
-    EXPECT_TRUE(filter_pairs("").empty());
+    for (const FilterCase& c : cases) EXPECT_EQ(filter_pairs(c.text), c.pairs) << c.name;
 }
 
 TEST(FileDialogRequest, CarriesTheComponentsSettings) {
@@ -45,6 +39,8 @@ TEST(FileDialogRequest, CarriesTheComponentsSettings) {
     FileDialogRequest request = file_dialog_request(settings);
     EXPECT_FALSE(request.save);
     EXPECT_EQ(request.title, "");
+    EXPECT_EQ(request.filters,
+              (std::vector<FileFilter>{{"srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE", "*.srt"}}));
     EXPECT_EQ(request.start_filter, 1);
     EXPECT_EQ(request.initial_file, "");
     EXPECT_TRUE(request.hide_read_only);

@@ -58,9 +58,9 @@ start_bigsub() {
     done
     [ -n "$window" ] || { echo "end-to-end: the window did not appear"; exit 1; }
     sleep 2
-    # 按钮1 sits at (8, 7) and is 112 x 24 in the window's client area. Under
-    # a window manager the X window is the client area; without one, Wine
-    # draws the frame into it.
+    # The open button sits at (8, 7) and is 112 x 24 in the window's client
+    # area. Under a window manager the X window is the client area; without
+    # one, Wine draws the frame into it.
     geometry "$window"
     left=$X
     top=$Y

@@ -19,8 +19,9 @@
 #include "tests/support/scratch_files.h"
 #include "ui/flow.h"
 #include "ui/messages.h"
+#include "ui/open_dialog.h"
 
-namespace bigsub {
+namespace bigsub::win32 {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,6 +50,7 @@ struct ModalAnswer {
 
 struct SeenBox {
     std::string title, text;
+    bool window_enabled = true;  // whether the main window took input meanwhile
 };
 
 class Win32Window;
@@ -123,7 +125,8 @@ protected:
             return;
         }
         // The message's text is the static control with id 0xFFFF.
-        boxes_.push_back({window_text(dialog), window_text(GetDlgItem(dialog, 0xFFFF))});
+        boxes_.push_back({window_text(dialog), window_text(GetDlgItem(dialog, 0xFFFF)),
+                          IsWindowEnabled(window()) != FALSE});
         PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(answer.button), 0);
     }
 
@@ -181,9 +184,9 @@ TEST_F(Win32Window, WindowAndControlsAreWhatTheModelSays) {
             EXPECT_NE(SendMessageA(window(), WM_GETICON, ICON_BIG, 0), 0);
             EXPECT_NE(GetClassLongPtrA(window(), GCLP_HICONSM), 0u);
             const auto font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-            for (const ControlSpec& spec : kControls) {
-                HWND control = handle(spec.id);
-                if (!spec.visible) {
+            for (const ControlSettings& settings : kControls) {
+                HWND control = handle(settings.id);
+                if (!settings.visible) {
                     EXPECT_EQ(control, nullptr);
                     continue;
                 }
@@ -192,30 +195,30 @@ TEST_F(Win32Window, WindowAndControlsAreWhatTheModelSays) {
                 RECT place{};
                 GetWindowRect(control, &place);
                 MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&place), 2);
-                EXPECT_EQ(place.left, spec.place.left) << spec.name;
-                EXPECT_EQ(place.top, spec.place.top) << spec.name;
-                EXPECT_EQ(place.right - place.left, spec.place.width) << spec.name;
-                EXPECT_EQ(place.bottom - place.top, spec.place.height) << spec.name;
-                EXPECT_EQ(window_text(control), spec.text) << spec.name;
+                EXPECT_EQ(place.left, settings.place.left) << settings.name;
+                EXPECT_EQ(place.top, settings.place.top) << settings.name;
+                EXPECT_EQ(place.right - place.left, settings.place.width) << settings.name;
+                EXPECT_EQ(place.bottom - place.top, settings.place.height) << settings.name;
+                EXPECT_EQ(window_text(control), settings.text) << settings.name;
                 EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), font);
             }
-            const auto edit1 = GetWindowLongPtrA(handle(ControlId::edit_box1), GWL_STYLE);
+            const auto edit1 = GetWindowLongPtrA(handle(ControlId::content_box), GWL_STYLE);
             EXPECT_EQ(edit1 & (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL |
                                ES_AUTOHSCROLL),
                       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL);
-            const auto edit2 = GetWindowLongPtrA(handle(ControlId::edit_box2), GWL_STYLE);
+            const auto edit2 = GetWindowLongPtrA(handle(ControlId::size_box), GWL_STYLE);
             EXPECT_EQ(edit2 & (ES_CENTER | ES_AUTOHSCROLL), ES_CENTER | ES_AUTOHSCROLL);
-            for (const ControlId box : {ControlId::edit_box1, ControlId::edit_box2}) {
+            for (const ControlId box : {ControlId::content_box, ControlId::size_box}) {
                 EXPECT_NE(GetWindowLongPtrA(handle(box), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
                 EXPECT_EQ(SendMessageA(handle(box), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
             }
-            // 标签2's colour, as the window tells its label to paint.
-            HDC dc = GetDC(handle(ControlId::label2));
+            // The notice's colour, as the window tells its label to paint.
+            HDC dc = GetDC(handle(ControlId::notice_label));
             SendMessageA(window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                         reinterpret_cast<LPARAM>(handle(ControlId::label2)));
+                         reinterpret_cast<LPARAM>(handle(ControlId::notice_label)));
             EXPECT_EQ(GetTextColor(dc), RGB(192, 96, 0));
-            ReleaseDC(handle(ControlId::label2), dc);
-            EXPECT_EQ(GetFocus(), handle(ControlId::button1));
+            ReleaseDC(handle(ControlId::notice_label), dc);
+            EXPECT_EQ(GetFocus(), handle(ControlId::open_button));
             EXPECT_EQ(app_->style_tags(), default_style_tags());
         }),
         kExitNormal);
@@ -232,15 +235,15 @@ TEST_F(Win32Window, TabAndShiftTabWalkTheFocusOrder) {
         key(VK_TAB, true);
         seen.push_back(GetFocus());
         EXPECT_EQ(seen,
-                  (std::vector<HWND>{handle(ControlId::edit_box1), handle(ControlId::edit_box2),
-                                     handle(ControlId::button1), handle(ControlId::edit_box2)}));
-        EXPECT_EQ(platform_->box_text(ControlId::edit_box1), "");  // Tab typed nothing
+                  (std::vector<HWND>{handle(ControlId::content_box), handle(ControlId::size_box),
+                                     handle(ControlId::open_button), handle(ControlId::size_box)}));
+        EXPECT_EQ(platform_->box_text(ControlId::content_box), "");  // Tab typed nothing
     });
 }
 
 TEST_F(Win32Window, SizeBoxFiltersTypingButNotPasting) {
     run([this] {
-        HWND box = handle(ControlId::edit_box2);
+        HWND box = handle(ControlId::size_box);
         SetFocus(box);
         SendMessageA(box, EM_SETSEL, 2, 2);
         // Each change rebuilds the tags from the box's text at once.
@@ -283,17 +286,17 @@ TEST_F(Win32Window, EscapeClosesFromEveryControl) {
 
 TEST_F(Win32Window, EnterMakesALineOnlyInTheContentBox) {
     run([this] {
-        key(VK_RETURN);  // on 按钮1: clicks nothing
+        key(VK_RETURN);  // on the open button: clicks nothing
         EXPECT_TRUE(boxes_.empty() && dialogs_seen_.empty());
-        HWND content = handle(ControlId::edit_box1);
+        HWND content = handle(ControlId::content_box);
         SetFocus(content);
         type(content, "a");
         key(VK_RETURN);
         type(content, "b");
-        EXPECT_EQ(platform_->box_text(ControlId::edit_box1), "a\r\nb");
-        SetFocus(handle(ControlId::edit_box2));
+        EXPECT_EQ(platform_->box_text(ControlId::content_box), "a\r\nb");
+        SetFocus(handle(ControlId::size_box));
         key(VK_RETURN);
-        EXPECT_EQ(window_text(handle(ControlId::edit_box2)), "30");
+        EXPECT_EQ(window_text(handle(ControlId::size_box)), "30");
         EXPECT_EQ(style_tag(), kStyleTagDefault);
     });
 }
@@ -302,17 +305,17 @@ TEST_F(Win32Window, ContentBoxGivesBackTheBytesItWasGiven) {
     run([this] {
         // Lone CR and LF, a byte GBK cannot map before CR LF, a long text.
         const std::string awkward = "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
-        platform_->set_box_text(ControlId::edit_box1, awkward);
+        platform_->set_box_text(ControlId::content_box, awkward);
         platform_->handle_pending_messages();
-        EXPECT_EQ(platform_->box_text(ControlId::edit_box1), awkward);
-        EXPECT_GT(GetWindowTextLengthA(handle(ControlId::edit_box1)), 65536);
+        EXPECT_EQ(platform_->box_text(ControlId::content_box), awkward);
+        EXPECT_GT(GetWindowTextLengthA(handle(ControlId::content_box)), 65536);
         // Once the person edits the box, its content is what it shows.
-        platform_->set_box_text(ControlId::edit_box1, "x\r\n\xC4\xE3");
-        HWND content = handle(ControlId::edit_box1);
+        platform_->set_box_text(ControlId::content_box, "x\r\n\xC4\xE3");
+        HWND content = handle(ControlId::content_box);
         SetFocus(content);
         SendMessageA(content, EM_SETSEL, 5, 5);
         type(content, "y");
-        EXPECT_EQ(platform_->box_text(ControlId::edit_box1), "x\r\n\xC4\xE3y");
+        EXPECT_EQ(platform_->box_text(ControlId::content_box), "x\r\n\xC4\xE3y");
     });
 }
 
@@ -321,10 +324,10 @@ TEST_F(Win32Window, ConvertsAFileThroughTheRealDialogAndBoxes) {
     const std::string path = file("a.srt", srt);
     answers_ = {{path, 0}, {std::nullopt, IDYES}, {std::nullopt, IDOK}};
     run([this] {
-        HWND box = handle(ControlId::edit_box2);
+        HWND box = handle(ControlId::size_box);
         SendMessageA(box, EM_SETSEL, 2, 2);
         type(box, "5");  // 305: the tags of the click
-        SendMessageA(handle(ControlId::button1), BM_CLICK, 0, 0);
+        SendMessageA(handle(ControlId::open_button), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(slurp(path), convert_subtitles(srt, std::string(kStyleTagStem) + "305}",
                                              std::string(kPromoTagStem) + "307}")
@@ -332,17 +335,18 @@ TEST_F(Win32Window, ConvertsAFileThroughTheRealDialogAndBoxes) {
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[0].title, kConfirmCaption);
     EXPECT_EQ(boxes_[0].text, confirmation_text(1));
+    EXPECT_FALSE(boxes_[0].window_enabled);  // the box has no owner, yet it is modal
     EXPECT_EQ(boxes_[1].title, kDefaultCaption);
     EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
-    EXPECT_EQ(platform_->box_text(ControlId::edit_box1), srt);
+    EXPECT_EQ(platform_->box_text(ControlId::content_box), srt);
 }
 
 TEST_F(Win32Window, CancelledDialogOpensOnTheFileChosenLastAndNoWritesNothing) {
     const std::string path = file("a.srt", "x");
     answers_ = {{path, 0}, {std::nullopt, IDNO}, {std::nullopt, 0}, {std::nullopt, IDNO}};
     run([this] {
-        SendMessageA(handle(ControlId::button1), BM_CLICK, 0, 0);
-        SendMessageA(handle(ControlId::button1), BM_CLICK, 0, 0);
+        SendMessageA(handle(ControlId::open_button), BM_CLICK, 0, 0);
+        SendMessageA(handle(ControlId::open_button), BM_CLICK, 0, 0);
     });
     ASSERT_EQ(dialogs_seen_.size(), 2u);
     EXPECT_NE(dialogs_seen_[1].find("a.srt"), std::string::npos);
@@ -350,5 +354,14 @@ TEST_F(Win32Window, CancelledDialogOpensOnTheFileChosenLastAndNoWritesNothing) {
     EXPECT_EQ(slurp(path), "x");
 }
 
+TEST(FilterList, PairsBecomeTheSystemsZeroSeparatedList) {
+    using namespace std::string_literals;
+    EXPECT_EQ(filter_list(filter_pairs("srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE|*.srt")),
+              "srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE\0*.srt\0\0"s);
+    EXPECT_EQ(filter_list(filter_pairs("a|*.a|b|*.b")), "a\0*.a\0b\0*.b\0\0"s);
+    EXPECT_EQ(filter_list(filter_pairs("\x81|x|*.x")), "\x81|x\0*.x\0\0"s);
+    EXPECT_EQ(filter_list({}), "");
+}
+
 }  // namespace
-}  // namespace bigsub
+}  // namespace bigsub::win32
