@@ -24,6 +24,7 @@
 #include <QTextOption>
 #include <QWidget>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -72,6 +73,15 @@ std::string typed_bytes(const QString& text) {
 }
 
 }  // namespace
+
+bool display_available() {
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+           std::getenv("QT_QPA_PLATFORM") != nullptr;
+}
+
+std::filesystem::path program_file() {
+    return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+}
 
 struct QtPlatform::State : QObject {
     EventSink* events = nullptr;

@@ -6,6 +6,7 @@
 // given until the user edits them.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "ui/platform.h"
@@ -13,6 +14,14 @@
 class QWidget;
 
 namespace bigsub::qt {
+
+// Whether there is a display to open the window on; without one the
+// toolkit would abort at start.
+bool display_available();
+
+// The running program's file, as the file system spells it. Needs the
+// application object.
+std::filesystem::path program_file();
 
 class QtPlatform final : public Platform {
 public:

@@ -235,6 +235,22 @@ void Win32Platform::State::dispatch(MSG& msg) {
     DispatchMessageA(&msg);
 }
 
+std::filesystem::path program_file() {
+    std::string file(MAX_PATH, '\0');
+    DWORD length = 0;
+    for (;;) {
+        length = GetModuleFileNameA(nullptr, file.data(), static_cast<DWORD>(file.size()));
+        if (length < file.size()) break;
+        file.resize(file.size() * 2);
+    }
+    file.resize(length);
+    std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+    const int converted = MultiByteToWideChar(CP_ACP, 0, file.data(), static_cast<int>(length),
+                                              wide.data(), static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(converted > 0 ? converted : 0));
+    return wide;
+}
+
 ByteBuffer filter_list(const std::vector<FileFilter>& filters) {
     ByteBuffer list;
     for (const FileFilter& filter : filters) {

@@ -4,6 +4,7 @@
 // it without <windows.h>; handles are passed as void*.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,11 @@
 #include "ui/platform.h"
 
 namespace bigsub::win32 {
+
+// The running program's file. Read in the ANSI code page and made wide
+// exactly as the system reads it, so that a folder with Chinese characters
+// stays itself.
+std::filesystem::path program_file();
 
 // The system's filter list: each description and pattern ending in a zero
 // byte, closed by one more; empty when there is no filter.
