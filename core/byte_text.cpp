@@ -11,10 +11,6 @@ std::string_view as_text(std::string_view bytes) noexcept {
     return bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()));
 }
 
-std::int32_t byte_length(std::string_view text) noexcept {
-    return static_cast<std::int32_t>(as_text(text).size());
-}
-
 ByteText left_bytes(std::string_view text, std::int32_t n) {
     if (n <= 0) return {};
     text = as_text(text);
@@ -63,18 +59,6 @@ bool LineScanner::next(std::string_view& line) noexcept {
         ended_in_crlf_ = true;
     }
     return true;
-}
-
-std::vector<ByteText> split_lines(std::string_view text) {
-    std::vector<ByteText> lines;
-    LineScanner scanner(as_text(text));
-    std::string_view line;
-    while (scanner.next(line)) lines.emplace_back(line);
-    return lines;
-}
-
-ByteBuffer text_to_bytes(std::string_view text) {
-    return ByteBuffer(as_text(text));
 }
 
 ByteText bytes_to_text(std::string_view bytes) {

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace bigsub {
 
@@ -21,9 +20,6 @@ using ByteBuffer = std::string;
 // The text part of a view: the bytes before its first zero byte. Every
 // operation below that takes a byte text reads it through this.
 std::string_view as_text(std::string_view bytes) noexcept;
-
-// The number of bytes before the terminating zero.
-std::int32_t byte_length(std::string_view text) noexcept;
 
 // The first n bytes (all of them when the text is shorter); empty for n <= 0.
 // Counts bytes only: it may end on the first byte of a two-byte character.
@@ -50,12 +46,6 @@ private:
     std::size_t start_ = 0;
     bool ended_in_crlf_ = false;
 };
-
-// The lines of a text, cut at CR LF; the empty list for the empty text.
-std::vector<ByteText> split_lines(std::string_view text);
-
-// The text's bytes as a buffer, without the terminating zero.
-ByteBuffer text_to_bytes(std::string_view text);
 
 // The buffer's bytes up to, not including, its first zero byte.
 ByteText bytes_to_text(std::string_view bytes);

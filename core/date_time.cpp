@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/full_width.h"
+
 namespace bigsub {
 namespace {
 
@@ -16,37 +18,6 @@ constexpr std::string_view kDayUnit = "\xC8\xD5";     // 日
 constexpr std::string_view kHourUnit = "\xCA\xB1";    // 时
 constexpr std::string_view kMinuteUnit = "\xB7\xD6";  // 分
 constexpr std::string_view kSecondUnit = "\xC3\xEB";  // 秒
-
-// Writes the fold of `text` to `out`, which must hold text.size() bytes (the
-// fold never grows a text). Gives the folded length.
-std::size_t fold_into(std::string_view text, char* out) noexcept {
-    std::size_t n = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out[n++] = static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        if (i + 1 == text.size()) break;  // no partner: dropped
-        const auto trail = static_cast<unsigned char>(text[i + 1]);
-        i += 2;
-        if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
-            out[n++] = static_cast<char>(trail & 0x7F);
-        } else if (lead == 0xA1 && trail == 0xA1) {
-            out[n++] = ' ';
-        } else if (lead == 0xA1 && trail == 0xAB) {
-            out[n++] = '~';
-        } else if (lead == 0xA1 && (trail == 0xEE || trail == 0xEF)) {
-            out[n++] = '*';
-        } else {
-            out[n++] = static_cast<char>(lead);
-            out[n++] = static_cast<char>(trail);
-        }
-    }
-    return n;
-}
 
 bool is_leap_year(int year) noexcept {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -133,19 +104,12 @@ double parse_folded(std::string_view folded) noexcept {
 
 }  // namespace
 
-ByteText fold_full_width(std::string_view text) {
-    text = as_text(text);
-    ByteText folded(text.size(), '\0');
-    folded.resize(fold_into(text, folded.data()));
-    return folded;
-}
-
 double parse_date_time(std::string_view text) {
     text = as_text(text);
     // Short texts, the timing-line test's among them, fold on the stack.
     std::array<char, 64> small;
     if (text.size() <= small.size())
-        return parse_folded({small.data(), fold_into(text, small.data())});
+        return parse_folded({small.data(), fold_full_width_into(text, small.data())});
     return parse_folded(fold_full_width(text));
 }
 
@@ -159,7 +123,7 @@ bool is_timing_line(std::string_view line) noexcept {
     std::memcpy(joined.data(), kDatePrefix.data(), kDatePrefix.size());
     std::memcpy(joined.data() + kDatePrefix.size(), line.data(), 8);
     std::array<char, joined.size()> folded;
-    const std::size_t n = fold_into({joined.data(), joined.size()}, folded.data());
+    const std::size_t n = fold_full_width_into({joined.data(), joined.size()}, folded.data());
     return parse_folded({folded.data(), n}) != kDateTimeFailure;
 }
 

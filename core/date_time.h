@@ -11,12 +11,6 @@ namespace bigsub {
 // The value of 100-01-01 00:00:00, given for every text that cannot be read.
 inline constexpr double kDateTimeFailure = -657434.0;
 
-// Folds the GBK full-width forms of printable ASCII, the ideographic space,
-// the full-width tilde and the two star signs to single ASCII bytes. A byte of
-// 0x80 or above always pairs with the byte after it; one left without a
-// partner at the end is dropped.
-ByteText fold_full_width(std::string_view text);
-
 // Reads year, month, day, hour, minute and second. Gives days since
 // 1899-12-30 with the time of day as the fraction, or kDateTimeFailure for a
 // text it cannot read. Never corrects a field that is out of range.

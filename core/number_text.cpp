@@ -1,149 +1,19 @@
 #include "core/number_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <string>
 
-#include "core/date_time.h"
+#include "core/full_width.h"
 
 namespace bigsub {
 namespace {
 
 bool is_digit(char c) noexcept {
     return c >= '0' && c <= '9';
-}
-
-// Unsigned big integers, little-endian 32-bit limbs: just enough arithmetic
-// to divide two exact binary values and round the quotient exactly.
-class BigInt {
-public:
-    explicit BigInt(std::uint64_t value) {
-        while (value != 0) {
-            limbs_.push_back(static_cast<std::uint32_t>(value));
-            value >>= 32;
-        }
-    }
-
-    void multiply(std::uint32_t factor) {
-        std::uint64_t carry = 0;
-        for (std::uint32_t& limb : limbs_) {
-            const std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
-            limb = static_cast<std::uint32_t>(product);
-            carry = product >> 32;
-        }
-        if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
-    }
-
-    void multiply_pow10(int exponent) {
-        for (; exponent >= 9; exponent -= 9) multiply(1000000000u);
-        for (; exponent > 0; --exponent) multiply(10u);
-    }
-
-    void shift_left(int bits) {
-        if (limbs_.empty() || bits == 0) return;
-        const auto words = static_cast<std::size_t>(bits / 32);
-        const int rest = bits % 32;
-        if (rest != 0) {
-            std::uint32_t carry = 0;
-            for (std::uint32_t& limb : limbs_) {
-                const std::uint32_t next = limb >> (32 - rest);
-                limb = (limb << rest) | carry;
-                carry = next;
-            }
-            if (carry != 0) limbs_.push_back(carry);
-        }
-        limbs_.insert(limbs_.begin(), words, 0u);
-    }
-
-    friend int compare(const BigInt& a, const BigInt& b) noexcept {
-        if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
-        for (std::size_t i = a.limbs_.size(); i-- > 0;) {
-            if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-        }
-        return 0;
-    }
-
-    // this -= other; other must not be larger.
-    void subtract(const BigInt& other) noexcept {
-        std::int64_t borrow = 0;
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            std::int64_t diff = static_cast<std::int64_t>(limbs_[i]) - borrow -
-                                (i < other.limbs_.size() ? other.limbs_[i] : 0);
-            borrow = diff < 0 ? 1 : 0;
-            if (diff < 0) diff += std::int64_t{1} << 32;
-            limbs_[i] = static_cast<std::uint32_t>(diff);
-        }
-        while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
-    }
-
-private:
-    std::vector<std::uint32_t> limbs_;
-};
-
-struct Rounded {
-    std::uint64_t digits;  // 13 significant digits: 10^12 <= digits < 10^13
-    int exponent;          // decimal exponent of the first digit
-};
-
-constexpr std::uint64_t kLow13 = 1000000000000ull;  // 10^12
-constexpr std::uint64_t kHigh13 = kLow13 * 10;      // 10^13
-
-// mantissa * 2^binary_exponent / 10^(exponent - 12), truncated, with the
-// remainder compared to half the divisor (-1 below, 0 at, 1 above).
-std::uint64_t divide(std::uint64_t mantissa, int binary_exponent, int exponent, int& half) {
-    BigInt numerator(mantissa);
-    BigInt denominator(1);
-    if (binary_exponent > 0) numerator.shift_left(binary_exponent);
-    if (binary_exponent < 0) denominator.shift_left(-binary_exponent);
-    const int scale = exponent - 12;
-    if (scale < 0) numerator.multiply_pow10(-scale);
-    if (scale > 0) denominator.multiply_pow10(scale);
-
-    // Quotients below 2^45 are all this needs; a larger one means the
-    // exponent guess was too low and is only told apart as "too large".
-    std::uint64_t quotient = 0;
-    for (int bit = 45; bit >= 0; --bit) {
-        BigInt shifted = denominator;
-        shifted.shift_left(bit);
-        if (compare(numerator, shifted) >= 0) {
-            numerator.subtract(shifted);
-            quotient |= std::uint64_t{1} << bit;
-        }
-    }
-    BigInt twice_remainder = numerator;
-    twice_remainder.shift_left(1);
-    half = compare(twice_remainder, denominator);
-    return quotient;
-}
-
-// Rounds a positive finite value to 13 significant digits, exact ties to
-// even, working on the exact binary value rather than on a decimal guess.
-Rounded round_to_13_digits(double value) {
-    int binary_exponent = 0;
-    const double fraction = std::frexp(value, &binary_exponent);  // value = fraction * 2^e
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    binary_exponent -= 53;
-
-    int exponent = static_cast<int>(std::floor(std::log10(value)));
-    for (;;) {
-        int half = 0;
-        std::uint64_t digits = divide(mantissa, binary_exponent, exponent, half);
-        if (digits >= kHigh13) {
-            ++exponent;
-            continue;
-        }
-        if (digits < kLow13) {
-            --exponent;
-            continue;
-        }
-        if (half > 0 || (half == 0 && digits % 2 == 1)) ++digits;
-        if (digits == kHigh13) return {kLow13, exponent + 1};
-        return {digits, exponent};
-    }
 }
 
 // Appends text without its trailing zeros and, then, a trailing point.
@@ -243,16 +113,21 @@ ByteText number_to_text(double value) {
     if (std::isnan(value)) return out + "1.#QNAN";
     if (value == 0.0) return out + "0";
 
-    const Rounded rounded = round_to_13_digits(value);
-    char digits[14];
-    std::to_chars(digits, digits + 13, rounded.digits);
-    const std::string_view all(digits, 13);
-    const int x = rounded.exponent;
+    // Scientific form with 12 digits after the point is the value rounded
+    // exactly to 13 significant digits, ties to even: d.dddddddddddde±XX.
+    char scientific[32];
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                       std::chars_format::scientific, 12);
+    const std::string_view form(scientific, written.ptr);
+    const std::size_t e = form.find('e');
+    const std::string_view mantissa = form.substr(0, e);
+    std::string all(1, mantissa[0]);  // the 13 digits without the point
+    all.append(mantissa.substr(2));
+    int x = 0;
+    const char* exponent = form.data() + e + 1;
+    if (*exponent == '+') ++exponent;  // from_chars takes only a minus
+    std::from_chars(exponent, form.data() + form.size(), x);
     if (x < -4 || x >= 13) {
-        std::string mantissa;
-        mantissa.push_back(all[0]);
-        mantissa.push_back('.');
-        mantissa.append(all.substr(1));
         append_trimmed(out, mantissa);
         out.push_back('e');
         out.push_back(x < 0 ? '-' : '+');
@@ -261,11 +136,9 @@ ByteText number_to_text(double value) {
         out.append(magnitude);
     } else if (x >= 0) {
         const auto integer_digits = static_cast<std::size_t>(x) + 1;
-        append_trimmed(out, std::string(all.substr(0, integer_digits)) + "." +
-                                std::string(all.substr(integer_digits)));
+        append_trimmed(out, all.substr(0, integer_digits) + "." + all.substr(integer_digits));
     } else {
-        append_trimmed(
-            out, "0." + std::string(static_cast<std::size_t>(-x - 1), '0') + std::string(all));
+        append_trimmed(out, "0." + std::string(static_cast<std::size_t>(-x - 1), '0') + all);
     }
     return out;
 }

@@ -1,5 +1,6 @@
-// Reading and writing numbers as byte texts. Both are our own code, so the
-// results never depend on the machine's locale or C runtime.
+// Reading and writing numbers as byte texts. Neither goes through the C
+// runtime's formatted I/O, so the results never depend on the machine's
+// locale or runtime.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_text_extras.h"
+
 namespace bigsub {
 namespace {
 
@@ -66,13 +68,13 @@ TEST(SplitLines, CutsAtCrLfByTheSteppingRule) {
         {"lead byte alone", "\xB0", {"\xB0"}},
     };
     for (const SplitCase& c : cases) {
-        EXPECT_EQ(split_lines(c.text), c.lines) << c.name;
+        EXPECT_EQ(test_support::split_lines(c.text), c.lines) << c.name;
         EXPECT_EQ(reference_split(c.text), c.lines) << "reference: " << c.name;
     }
 }
 
 TEST(SplitLines, StopsAtAZeroByte) {
-    EXPECT_EQ(split_lines(std::string("A\r\nB\0C\r\nD", 9)), (Lines{"A", "B"}));
+    EXPECT_EQ(test_support::split_lines(std::string("A\r\nB\0C\r\nD", 9)), (Lines{"A", "B"}));
 }
 
 TEST(SplitLines, MatchesTheSteppingRuleOnRandomBytes) {
@@ -83,14 +85,14 @@ TEST(SplitLines, MatchesTheSteppingRuleOnRandomBytes) {
     for (int round = 0; round < 20000; ++round) {
         std::string text(random() % 40, ' ');
         for (char& c : text) c = alphabet[random() % sizeof alphabet];
-        ASSERT_EQ(split_lines(text), reference_split(text)) << "round " << round;
+        ASSERT_EQ(test_support::split_lines(text), reference_split(text)) << "round " << round;
     }
 }
 
 TEST(ByteText, LengthsAndLeftBytes) {
-    EXPECT_EQ(byte_length(""), 0);
-    EXPECT_EQ(byte_length("\xCA\xB1\xBC\xE4"), 4);  // two two-byte characters
-    EXPECT_EQ(byte_length(std::string("AB\0C", 4)), 2);
+    EXPECT_EQ(test_support::byte_length(""), 0);
+    EXPECT_EQ(test_support::byte_length("\xCA\xB1\xBC\xE4"), 4);  // two two-byte characters
+    EXPECT_EQ(test_support::byte_length(std::string("AB\0C", 4)), 2);
 
     EXPECT_EQ(left_bytes("abc", 8), "abc");
     EXPECT_EQ(left_bytes("", 8), "");
@@ -103,8 +105,8 @@ TEST(ByteText, LengthsAndLeftBytes) {
 }
 
 TEST(ByteText, BytesAndTextsConvert) {
-    EXPECT_EQ(text_to_bytes(""), "");
-    EXPECT_EQ(text_to_bytes("abc"), "abc");
+    EXPECT_EQ(test_support::text_to_bytes(""), "");
+    EXPECT_EQ(test_support::text_to_bytes("abc"), "abc");
     EXPECT_EQ(bytes_to_text(std::string("A\0B", 3)), "A");
     EXPECT_EQ(bytes_to_text(std::string("\0A", 2)), "");
     EXPECT_EQ(bytes_to_text(""), "");

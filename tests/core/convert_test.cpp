@@ -8,6 +8,7 @@
 
 #include "core/date_time.h"
 #include "core/style_tags.h"
+#include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
 
 namespace bigsub {
@@ -172,7 +173,8 @@ TEST(ConvertSubtitles, RemovingTheInsertedBlocksGivesBackTheLines) {
         const Conversion result = convert_subtitles(text, kStyle, kPromo);
         ASSERT_EQ(testing::check_only_blocks_inserted(text, result, kStyle, kPromo), "") << round;
         std::int32_t timing = 0;
-        for (const std::string& line : split_lines(text)) timing += is_timing_line(line) ? 1 : 0;
+        for (const std::string& line : test_support::split_lines(text))
+            timing += is_timing_line(line) ? 1 : 0;
         ASSERT_EQ(result.count, timing);
     }
 }

@@ -6,34 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_text_extras.h"
+
 namespace bigsub {
 namespace {
 
 constexpr double kFail = kDateTimeFailure;
-
-TEST(FoldFullWidth, FoldsTheTableAndCopiesTheRest) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"\xA3\xB1\xA3\xB2", "12"},  // full-width digits
-        {"\xB0\xA1", "\xB0\xA1"},    // an ordinary character
-        {"\xA1\xA1", " "},           // ideographic space
-        {"\xA3\xA0", "\xA3\xA0"},    // just below the full-width range
-        {"\xA3\xFF", "\xA3\xFF"},    // just above it
-        {"\xB0", ""},                // lone lead byte at the end
-        {"\xA3\xA4", "$"},
-        {"\xA3\xFE", "~"},
-        {"\xA1\xAB", "~"},
-        {"\xA1\xEE", "*"},
-        {"\xA1\xEF", "*"},
-        {"\xA3\xBA", ":"},
-        {"\x81"
-         "0",
-         "\x81"
-         "0"},  // the partner is taken whatever it is
-        {"a \t\x7F", "a \t\x7F"},
-        {"", ""},
-    };
-    for (const auto& [text, folded] : cases) EXPECT_EQ(fold_full_width(text), folded) << text;
-}
 
 struct ParseCase {
     std::string text;
@@ -153,7 +131,7 @@ TEST(IsTimingLine, AgreesWithReadingThePrefixedPiece) {
         for (char& c : line) c = alphabet[random() % sizeof alphabet];
         const bool expected =
             parse_date_time(join_bytes({"1971/09/17/", left_bytes(line, 8)})) != kFail &&
-            byte_length(line) >= 9;
+            test_support::byte_length(line) >= 9;
         ASSERT_EQ(is_timing_line(line), expected) << line;
     }
 }

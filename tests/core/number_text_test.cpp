@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +101,8 @@ TEST(NumberToText, WritesDoublesWithThirteenDigits) {
         {-2.5, "-2.5"},
         {kInf, "1.#INF"},
         {-kInf, "-1.#INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "1.#QNAN"},
+        {-0.0, "-0"},
         {9999999999999.0, "9999999999999"},
         {99999999999999.0, "1e+014"},               // rounds up into the next decade
         {9999999999999.5, "1e+013"},                // a tie at 13 digits: to even
@@ -116,59 +114,6 @@ TEST(NumberToText, WritesDoublesWithThirteenDigits) {
         {std::numeric_limits<double>::denorm_min(), "4.940656458412e-324"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(number_to_text(value), text) << value;
-}
-
-// "%.13g" built from the standard library's exact scientific conversion, as
-// an independent check of our own digit generation.
-std::string reference_13g(double value) {
-    char buffer[64];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 12).ptr;
-    std::string scientific(buffer, end);  // d.dddddddddddde[+-]XX
-    const auto e = scientific.find('e');
-    const int exponent = std::stoi(scientific.substr(e + 1));
-    std::string digits = scientific.substr(0, e);
-    const bool negative = digits[0] == '-';
-    if (negative) digits.erase(0, 1);
-    digits.erase(1, 1);  // the point
-    std::string out;
-    if (exponent < -4 || exponent >= 13) {
-        out = digits.substr(0, 1) + "." + digits.substr(1);
-    } else if (exponent >= 0) {
-        out = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
-              digits.substr(static_cast<std::size_t>(exponent) + 1);
-    } else {
-        out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    }
-    while (out.back() == '0') out.pop_back();
-    if (out.back() == '.') out.pop_back();
-    if (exponent < -4 || exponent >= 13) {
-        std::string magnitude = std::to_string(std::abs(exponent));
-        if (magnitude.size() < 3) magnitude = std::string(3 - magnitude.size(), '0') + magnitude;
-        out.append(exponent < 0 ? "e-" : "e+").append(magnitude);
-    }
-    if (negative) out.insert(out.begin(), '-');
-    return out;
-}
-
-TEST(NumberToText, AgreesWithExactScientificConversion) {
-    std::mt19937_64 random(2024);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int round = 0; round < 20000; ++round) {
-        // Random bit patterns cover every exponent; decimal-looking values
-        // land on ties and near-ties of the 13th digit.
-        double value = 0;
-        if (round % 2 == 0) {
-            const std::uint64_t bits =
-                (random() & ~(std::uint64_t{0x7FF} << 52)) | ((random() % 0x7FF) << 52);
-            std::memcpy(&value, &bits, sizeof value);
-        } else {
-            value = std::round(unit(random) * 1e15) /
-                    std::pow(10.0, static_cast<double>(random() % 20));
-        }
-        if (value == 0.0) continue;
-        ASSERT_EQ(number_to_text(value), reference_13g(value)) << std::hexfloat << value;
-    }
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include "core/convert.h"
 #include "core/date_time.h"
 #include "core/encoding.h"
+#include "core/full_width.h"
 #include "core/srt_cues.h"
 #include "core/style_tags.h"
+#include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
 
 namespace {
@@ -124,10 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
     require(problem.empty(), "output is the lines with only the inserted blocks");
 
-    for (const std::string& line : split_lines(text)) {
+    for (const std::string& line : test_support::split_lines(text)) {
         const bool expected =
             parse_date_time(join_bytes({"1971/09/17/", left_bytes(line, 8)})) != kDateTimeFailure &&
-            byte_length(line) >= 9;
+            test_support::byte_length(line) >= 9;
         require(is_timing_line(line) == expected, "is_timing_line agrees with its definition");
     }
     file_forms(std::string_view(reinterpret_cast<const char*>(bytes), size));

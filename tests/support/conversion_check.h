@@ -8,6 +8,7 @@
 
 #include "core/byte_text.h"
 #include "core/convert.h"
+#include "tests/support/byte_text_extras.h"
 
 namespace bigsub::testing {
 
@@ -20,7 +21,7 @@ inline std::string check_only_blocks_inserted(std::string_view text, const Conve
     const auto next_is = [&](std::string_view bytes) {
         return out.substr(at, bytes.size()) == bytes;
     };
-    for (const std::string& line : split_lines(text)) {
+    for (const std::string& line : test_support::split_lines(text)) {
         if (!next_is(line)) return "line differs at " + std::to_string(at);
         at += line.size();
         if (next_is("\r\r\n")) {
