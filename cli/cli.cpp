@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bigsub_version.h"
 #include "core/convert.h"
 #include "core/style_tags.h"
 #include "ui/file_io.h"
@@ -15,7 +16,7 @@ namespace bigsub {
 namespace {
 
 constexpr std::string_view kProgram = "bigsub-cli";
-constexpr std::string_view kVersion = "2.0.0.0";
+constexpr std::string_view kVersion = BIGSUB_VERSION;
 constexpr std::string_view kUsage =
     "Usage: bigsub-cli [--size TEXT] [--stdout | --dry-run] [--] FILE...\n";
 constexpr std::string_view kHelp =

@@ -176,7 +176,7 @@ TEST_F(Cli, UsageErrorsTouchNothing) {
 }
 
 TEST_F(Cli, HelpAndVersion) {
-    EXPECT_EQ(run({"--version"}).out, "bigsub-cli 2.0.0.0\n");
+    EXPECT_EQ(run({"--version"}).out, "bigsub-cli " PROJECT_VERSION "\n");
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, kExitOk);
     EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
