@@ -1,8 +1,8 @@
 // The Windows whole-file read and safe replace, on real files under Wine.
 #include "ui/file_io.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>

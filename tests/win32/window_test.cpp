@@ -1,8 +1,8 @@
 // The Windows window driven in-process: real controls, real key and
 // character messages, the real clipboard, and the system's own file dialog
 // and message boxes, answered by the test as a person would answer them.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
