@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,15 +54,34 @@ TEST(PromoCaptions, AreOneLineEachAtTheFixedPositions) {
     EXPECT_EQ(caption(4), "bigsub.example");
 }
 
-TEST(ConvertSubtitles, WorkedExample) {
-    const std::string text =
-        "1\r\n00:00:01,000 --> 00:00:04,000\r\nHello\r\n\r\n2\r\n00:00:05,000 --> "
-        "00:00:06,000\r\nBye\r\n";
-    const Conversion result = convert_subtitles(text, kStyle, kPromo);
-    EXPECT_EQ(result.count, 2);
-    EXPECT_EQ(result.output, "1\r\n00:00:01,000 --> 00:00:04,000" + after_timing(0) +
-                                 "Hello\r\n\r\n2\r\n00:00:05,000 --> 00:00:06,000" +
-                                 after_timing() + "Bye\r\n");
+// Each golden NAME.srt converts, with the default tags, to the bytes of
+// NAME.expected.srt, and counts one timing line per style line it gained.
+TEST(ConvertSubtitles, GoldenFiles) {
+    namespace fs = std::filesystem;
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::vector<fs::path> inputs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".srt") && !name.ends_with(".expected.srt"))
+            inputs.push_back(entry.path());
+    }
+    ASSERT_FALSE(inputs.empty()) << BIGSUB_GOLDEN_DIR;
+    for (const fs::path& input : inputs) {
+        const fs::path expected = fs::path(input).replace_extension(".expected.srt");
+        ASSERT_TRUE(fs::exists(expected)) << expected;
+        const Conversion result = convert_subtitles(read(input), kStyle, kPromo);
+        const std::string wanted = read(expected);
+        EXPECT_EQ(result.output, wanted) << input.filename();
+        std::int32_t style_lines = 0;
+        const std::string style_line = "\r\n" + kStyle + "\r\n";
+        for (std::size_t at = wanted.find(style_line); at != std::string::npos;
+             at = wanted.find(style_line, at + 1))
+            ++style_lines;
+        EXPECT_EQ(result.count, style_lines) << input.filename();
+    }
 }
 
 struct ConvertCase {
