@@ -2,8 +2,10 @@
 # The Linux window as a person uses it, on a real X display with a window
 # manager (openbox): start bigsub, click the open button, type a file's name
 # into the real dialog, answer Yes and OK, close with Esc, and compare the
-# file with what bigsub-cli makes of the same input. Screenshots stay in
-# BUILD_DIR/screenshots.
+# file with what bigsub-cli makes of the same input. Then what the window
+# manager sees: the outer frame's size and place, the title; and keys sent
+# as a real X server sends them: the focus coming back to the open button,
+# Delete in the size box. Screenshots stay in BUILD_DIR/screenshots.
 #
 #   tests/qt/end_to_end.sh BUILD_DIR      (run under xvfb-run)
 set -uo pipefail
@@ -86,6 +88,73 @@ import -window root "$shots/dialog.png"
 convert_through_dialog "$work/film.srt"
 check "Esc right after the boxes closes the window, exit status 0" close_with_escape
 check "the file is what bigsub-cli makes of it" same_as_cli "$work/film.srt" "$root/samples/sample.srt"
+
+# What the window manager shows: the outer frame 380 x 268, centred.
+frame_is_centred() {
+    local extents screen_width screen_height
+    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | grep -oE '[0-9]+, [0-9]+, [0-9]+, [0-9]+$')
+    [ -n "$extents" ] || { echo "no _NET_FRAME_EXTENTS: no window manager?"; return 1; }
+    IFS=', ' read -r frame_left frame_right frame_top frame_bottom <<<"$extents"
+    screen_width=$(xwininfo -root | sed -nE 's/^ *Width: *([0-9]+)/\1/p')
+    screen_height=$(xwininfo -root | sed -nE 's/^ *Height: *([0-9]+)/\1/p')
+    local outer="$((width + frame_left + frame_right))x$((height + frame_top + frame_bottom))"
+    outer+="+$((left - frame_left))+$((top - frame_top))"
+    local wanted="380x268+$(((screen_width - 380) / 2))+$(((screen_height - 268) / 2))"
+    [ "$outer" = "$wanted" ] || { echo "outer frame $outer, wanted $wanted"; return 1; }
+}
+title_is_empty() {  # what the title bar shows: the window manager's name property
+    local name
+    name=$(xprop -id "$window" _NET_WM_NAME WM_NAME)
+    if echo "$name" | grep -qE '= ".+"$'; then echo "$name"; return 1; fi
+}
+start_bigsub
+check "the outer frame is 380 x 268 and centred" frame_is_centred
+check "the title bar carries no text" title_is_empty
+
+# Re-activated after another window had the focus, the window gives the
+# focus to the open button: Space then opens the dialog.
+other_window() {
+    xmessage -timeout 30 other >/dev/null 2>&1 &
+    other=$!
+    xdotool windowactivate --sync "$(timeout 10 xdotool search --sync --onlyvisible --class xmessage |
+        head -n 1)"
+    sleep 0.5
+}
+space_opens_dialog() {
+    xdotool key space
+    sleep 2
+    [ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" -gt 1 ] ||
+        { echo "Space opened no dialog: the focus is not on the open button"; return 1; }
+    xdotool key Escape  # closes the dialog; the flow goes on to its confirmation
+    sleep 1
+    xdotool key Escape
+    sleep 0.5
+}
+xdotool key Tab  # to the content box
+other_window
+xdotool windowactivate --sync "$window"
+sleep 0.5
+import -window root "$shots/reactivated.png"
+check "the focus comes back to the open button" space_opens_dialog
+kill "$other" 2>/dev/null
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+pid=
+
+# Delete in the size box, with the text a real X server gives it (U+007F):
+# "30", Home, Delete Delete, "45" makes 45.
+cp "$root/samples/sample.srt" "$work/sized.srt"
+start_bigsub
+xdotool key Tab Tab Home Delete Delete
+xdotool type 45
+sleep 0.5
+import -window root "$shots/size.png"
+click_open_button
+convert_through_dialog "$work/sized.srt"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+pid=
+check "Delete works in the size box" same_as_cli "$work/sized.srt" "$root/samples/sample.srt" --size 45
 
 echo "end-to-end: $passed passed, $failed failed (screenshots in $shots)"
 [ "$failed" -eq 0 ]

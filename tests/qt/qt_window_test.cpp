@@ -205,6 +205,36 @@ TEST_F(QtWindow, SizeBoxFiltersTypingButNotPasting) {
     });
 }
 
+TEST_F(QtWindow, FocusGoesToTheOpenButtonWheneverTheWindowIsActivated) {
+    run([this] {
+        QWidget* window = widget(ControlId::window);
+        content_box()->setFocus();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_EQ(QApplication::focusWidget(), widget(ControlId::button1));
+    });
+}
+
+// On X11 the editing keys arrive with a text of their own (Delete with
+// U+007F, Backspace with U+0008): they edit, they are not typed characters.
+TEST_F(QtWindow, SizeBoxEditingKeysPassWithTheTextX11GivesThem) {
+    run([this] {
+        size_box()->setFocus();
+        size_box()->home(false);
+        QTest::sendKeyEvent(QTest::Click, size_box(), Qt::Key_Delete, QStringLiteral("\x7f"),
+                            Qt::NoModifier);
+        EXPECT_EQ(size_box()->text(), QStringLiteral("0"));
+        size_box()->end(false);
+        QTest::sendKeyEvent(QTest::Click, size_box(), Qt::Key_Backspace, QStringLiteral("\b"),
+                            Qt::NoModifier);
+        EXPECT_EQ(size_box()->text(), QString());
+    });
+}
+
 TEST_F(QtWindow, EscapeClosesFromEveryControl) {
     for (const ControlId id : kFocusOrder) {
         QtPlatform platform;

@@ -3,7 +3,8 @@
 # window manager (openbox): click the open button, type a file's name into
 # the system's open dialog, answer Yes and OK, close with Esc right away;
 # then compare the file with what the Linux bigsub-cli makes of the same
-# input. Screenshots stay in build-win32/screenshots/.
+# input. And the focus: re-activated after another window had it, the window
+# gives it to the open button. Screenshots stay in build-win32/screenshots/.
 #
 #   BIGSUB_WINE=... BIGSUB_WORK=... xvfb-run bash tests/win32/end_to_end.sh
 # (run by .ci/win32, which sets up the Wine prefix and the GBK locale)
@@ -120,4 +121,28 @@ else
     failed=$((failed + 1))
 fi
 
+# Re-activated after another window had the focus, the window gives the
+# focus to the open button: Space then opens the dialog.
+start_bigsub
+xdotool key Tab  # to the content box
+xmessage -timeout 30 other >/dev/null 2>&1 &
+other=$!
+xdotool windowactivate --sync "$(timeout 10 xdotool search --sync --onlyvisible --class xmessage |
+    head -n 1)"
+sleep 0.5
+xdotool windowactivate --sync "$window"
+sleep 1
+import -window root "$shots/reactivated.png"
+xdotool key space
+sleep 3
+if [ -n "$(xdotool search --onlyvisible --name '打开' 2>/dev/null)" ]; then
+    echo "end-to-end: Space on re-activation opens the dialog"
+    import -window root "$shots/reactivated-dialog.png"
+else
+    echo "end-to-end FAILED: the focus did not come back to the open button"
+    failed=$((failed + 1))
+fi
+kill "$other" 2>/dev/null
+kill "$pid" 2>/dev/null
+pid=
 [ "$failed" -eq 0 ]
