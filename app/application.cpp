@@ -9,6 +9,10 @@
 namespace bigsub {
 
 int Application::run(const std::filesystem::path& program_file) {
+    return run(program_file, ByteText());
+}
+
+int Application::run(const std::filesystem::path& program_file, const ByteText& file_to_open) {
     // Relative paths then mean the same whatever folder started us.
     std::error_code ignored;
     std::filesystem::current_path(program_file.parent_path(), ignored);
@@ -24,6 +28,7 @@ int Application::run(const std::filesystem::path& program_file) {
     --suspension_;
     raise(ControlId::window, Event::created);
     platform_.show_window();
+    if (!file_to_open.empty()) file_dropped(file_to_open);
 
     platform_.run_event_loop();
 
@@ -38,6 +43,11 @@ void Application::raise(ControlId source, Event event) {
     for (const EventBinding& binding : kEventBindings) {
         if (binding.source == source && binding.event == event) call(binding.operation);
     }
+}
+
+void Application::file_dropped(std::string_view path) {
+    if (suspension_ > 0 || path.empty()) return;
+    convert_save_file(window_, style_tags_, ByteText(path));
 }
 
 void Application::call(Operation operation) {

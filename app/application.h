@@ -22,11 +22,19 @@ public:
     // events suspended, raises its created event, shows it, delivers events until it is gone, and
     // shuts down. Gives the process's exit code.
     int run(const std::filesystem::path& program_file);
+    // The same, for a program started with a file (from the shell: "Open
+    // with", a file dropped onto the program's icon): once the window is
+    // shown, the flow runs on `file_to_open` from the read on, skipping the
+    // dialog. The path must be absolute, since by then the current directory
+    // is the program's folder. An empty path is no file.
+    int run(const std::filesystem::path& program_file, const ByteText& file_to_open);
 
     // Events raised while the window is being built, or once shutdown has
     // begun, are dropped; so are an edit box's own change notices while the
     // program sets its content.
     void raise(ControlId source, Event event) override;
+    // A dropped file runs the flow on it, as a file given at start does.
+    void file_dropped(std::string_view path) override;
 
     Window& window() noexcept { return window_; }
 

@@ -1,6 +1,7 @@
 #include "ui/flow.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/convert.h"
 #include "ui/messages.h"
@@ -8,12 +9,11 @@
 
 namespace bigsub {
 
-void open_convert_save(Window& window, const StyleTags& tags) {
-    Platform& platform = window.platform();
+namespace {
 
-    // Cancel does not stop the flow: it goes on with the name the component
-    // holds, the file chosen last (or none yet).
-    run_open_dialog(platform, window.open_dialog());
+// The flow from the read on, for the file the dialog component holds.
+void convert_save(Window& window, const StyleTags& tags) {
+    Platform& platform = window.platform();
     const ByteText path = window.open_dialog().file_name;
 
     // No file chosen yet reads as empty; a file that could not be read is
@@ -43,6 +43,20 @@ void open_convert_save(Window& window, const StyleTags& tags) {
     if (!ask_yes_no(platform, confirmation_text(conversion.count), kConfirmCaption)) return;
     const bool written = platform.write_file(path, conversion.output).ok;
     show_message(platform, written ? kWriteSucceeded : kWriteFailed);
+}
+
+}  // namespace
+
+void open_convert_save(Window& window, const StyleTags& tags) {
+    // Cancel does not stop the flow: it goes on with the name the component
+    // holds, the file chosen last (or none yet).
+    run_open_dialog(window.platform(), window.open_dialog());
+    convert_save(window, tags);
+}
+
+void convert_save_file(Window& window, const StyleTags& tags, ByteText path) {
+    window.open_dialog().file_name = std::move(path);
+    convert_save(window, tags);
 }
 
 }  // namespace bigsub

@@ -11,4 +11,9 @@ namespace bigsub {
 // is closed.
 void open_convert_save(Window& window, const StyleTags& tags);
 
+// The same job for a file chosen outside the dialog (given to the program
+// by the shell, or dropped onto the window), from the read on: as though the
+// dialog had returned `path`, which the dialog then starts on.
+void convert_save_file(Window& window, const StyleTags& tags, ByteText path);
+
 }  // namespace bigsub

@@ -18,6 +18,9 @@ namespace bigsub {
 class EventSink {
 public:
     virtual void raise(ControlId source, Event event) = 0;
+    // A file handed to the window by the user (dropped onto it): its path
+    // as the file system spells it.
+    virtual void file_dropped(std::string_view path) { static_cast<void>(path); }
 
 protected:
     ~EventSink() = default;
