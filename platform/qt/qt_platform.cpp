@@ -8,11 +8,14 @@
 
 #include "platform/qt/qt_platform.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +28,7 @@
 #include <QWidget>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -72,6 +76,33 @@ std::string typed_bytes(const QString& text) {
     return bytes;
 }
 
+// Qt puts the program's name into an empty title; the title bar is to
+// carry no text, so on X11 the window's name is emptied after Qt set it.
+void clear_title(QWidget& window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) return;
+    const auto atom = [connection](const char* name) {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    for (const xcb_atom_t name : {atom("_NET_WM_NAME"), atom("_NET_WM_VISIBLE_NAME")}) {
+        if (name != XCB_ATOM_NONE) {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, name, atom("UTF8_STRING"), 8,
+                                0, "");
+        }
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        0, "");
+    xcb_flush(connection);
+}
+
 }  // namespace
 
 bool display_available() {
@@ -110,8 +141,48 @@ struct QtPlatform::State : QObject {
         events->raise(box, Event::content_changed);
     }
 
+    // The outer size includes the frame, which the window manager reports
+    // only some time after the window is shown: whenever it changes, the
+    // window is sized and centred anew. Without a frame the outer size is
+    // the window's own.
+    QMargins fitted_frame{-1, -1, -1, -1};
+    void fit_to_frame() {
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        if (frame == fitted_frame) return;
+        fitted_frame = frame;
+        window->setFixedSize(kMainWindow.outer_width - frame.left() - frame.right(),
+                             kMainWindow.outer_height - frame.top() - frame.bottom());
+        if (const QScreen* screen = window->screen()) {
+            const QRect area = screen->geometry();
+            window->move(area.left() + (area.width() - kMainWindow.outer_width) / 2,
+                         area.top() + (area.height() - kMainWindow.outer_height) / 2);
+        }
+    }
+
+    // The window's events that the toolkit does not handle our way.
+    bool window_event(QEvent* event) {
+        switch (event->type()) {
+            case QEvent::WindowActivate:
+                // Whenever the window gets the focus it goes to 按钮1, not
+                // back to the control that had it last.
+                widgets.at(kFocusOrder.front())->setFocus(Qt::ActiveWindowFocusReason);
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                fit_to_frame();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
     // The window's keys, looked at before the focused control sees them.
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window.get()) return window_event(event);
         if (event->type() != QEvent::KeyPress) return false;
         const auto* press = static_cast<QKeyEvent*>(event);
         const ControlId focused = id_of(watched);
@@ -154,7 +225,10 @@ struct QtPlatform::State : QObject {
             press->matches(QKeySequence::Paste) || press->matches(QKeySequence::Copy) ||
             press->matches(QKeySequence::Cut) || press->matches(QKeySequence::Undo) ||
             press->matches(QKeySequence::Redo) || press->matches(QKeySequence::SelectAll);
-        if (watched == size_box && !editing_shortcut && !press->text().isEmpty()) {
+        // X11 gives Delete the text U+007F; it edits, as Backspace does.
+        const bool editing_key = press->key() == Qt::Key_Delete ||
+                                 (!press->text().isEmpty() && press->text().front() == QChar(0x7F));
+        if (watched == size_box && !editing_shortcut && !editing_key && !press->text().isEmpty()) {
             const unsigned character = press->text().front().unicode();
             if (!size_box_accepts(character)) return true;  // discarded, no event
         }
@@ -266,25 +340,15 @@ void QtPlatform::show_controls() {
 }
 
 void QtPlatform::show_window() {
-    QWidget& window = *state_->window;
+    State& s = *state_;
+    QWidget& window = *s.window;
     window.show();
-    // The outer size includes the frame, which is known only once shown.
-    const QRect frame = window.frameGeometry();
-    const QRect inner = window.geometry();
-    const int frame_width = frame.width() - inner.width();
-    const int frame_height = frame.height() - inner.height();
-    if (frame_width > 0 || frame_height > 0) {
-        window.setFixedSize(kMainWindow.outer_width - frame_width,
-                            kMainWindow.outer_height - frame_height);
-    }
-    if (const QScreen* screen = window.screen()) {
-        const QRect area = screen->geometry();
-        window.move(area.left() + (area.width() - kMainWindow.outer_width) / 2,
-                    area.top() + (area.height() - kMainWindow.outer_height) / 2);
-    }
+    s.fit_to_frame();
+    clear_title(window);
+    window.installEventFilter(&s);
     window.activateWindow();
     window.raise();
-    state_->widgets.at(kFocusOrder.front())->setFocus(Qt::ActiveWindowFocusReason);
+    s.widgets.at(kFocusOrder.front())->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void QtPlatform::run_event_loop() {
