@@ -215,7 +215,7 @@ TEST_F(QtWindow, FocusGoesToTheOpenButtonWheneverTheWindowIsActivated) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        EXPECT_EQ(QApplication::focusWidget(), widget(ControlId::button1));
+        EXPECT_EQ(QApplication::focusWidget(), widget(ControlId::open_button));
     });
 }
 

@@ -139,19 +139,19 @@ TEST_F(Flow, CancelAfterAFileWasChosenTakesItAgain) {
 TEST_F(Flow, FileFromTheShellOrADropSkipsTheDialog) {
     const std::string given = file("given.srt", kSrt);
     const std::string dropped = file("dropped.srt", kSrt);
-    platform_.answer_message(MessageButton::yes);  // for the file given at start
-    platform_.answer_message(MessageButton::ok);
+    platform_.answer_message(MessageAnswer::yes);  // for the file given at start
+    platform_.answer_message(MessageAnswer::ok);
     platform_.then([this, dropped] {
         EXPECT_TRUE(platform_.dialogs().empty());
-        platform_.answer_message(MessageButton::yes);
-        platform_.answer_message(MessageButton::ok);
+        platform_.answer_message(MessageAnswer::yes);
+        platform_.answer_message(MessageAnswer::ok);
         platform_.events()->file_dropped(dropped);
     });
     platform_.then([this] {
         platform_.answer_dialog(std::nullopt);
-        platform_.answer_message(MessageButton::no);
+        platform_.answer_message(MessageAnswer::no);
     });
-    platform_.click(ControlId::button1);
+    platform_.click(ControlId::open_button);
     ASSERT_EQ(app_.run(dir_ / "bigsub", given), kExitNormal);
 
     EXPECT_EQ(slurp(given), converted(kSrt));
