@@ -190,6 +190,12 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
+        case WM_SETFOCUS:
+            // Whenever the window gets the focus (activated again, a message
+            // box closed) it passes it on to the open button; the bare window
+            // would take no key.
+            if (HWND first = control(kFocusOrder.front())) SetFocus(first);
+            return 0;
         case WM_DESTROY:
             window = nullptr;
             controls.fill(nullptr);
