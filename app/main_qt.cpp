@@ -2,7 +2,11 @@
 // the shared start-up and shutdown.
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
+#include <string>
 
 #include "app/application.h"
 #include "platform/qt/qt_platform.h"
@@ -18,5 +22,12 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     bigsub::qt::QtPlatform platform;
-    return bigsub::Application(platform).run(bigsub::qt::program_file());
+    // A file to open ("Open with", the desktop entry's %f), made absolute
+    // before the program moves to its own folder.
+    std::string file;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1) {
+        file = QFile::encodeName(QFileInfo(arguments.at(1)).absoluteFilePath()).toStdString();
+    }
+    return bigsub::Application(platform).run(bigsub::qt::program_file(), file);
 }

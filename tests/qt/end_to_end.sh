@@ -156,5 +156,20 @@ wait "$pid" 2>/dev/null
 pid=
 check "Delete works in the size box" same_as_cli "$work/sized.srt" "$root/samples/sample.srt" --size 45
 
+# A file given on the command line ("Open with"): no dialog, straight to
+# the confirmation; a relative name means the folder bigsub was started in.
+cp "$root/samples/sample.srt" "$work/opened.srt"
+(cd "$work" && exec "$build/app/bigsub" opened.srt 2>/dev/null) &
+pid=$!
+timeout 20 xdotool search --sync --onlyvisible --name "字幕加大" >/dev/null
+sleep 1
+import -window root "$shots/opened.png"
+xdotool key Return  # 是
+sleep 1
+xdotool key Return  # 确定
+sleep 1
+check "bigsub FILE converts FILE through the confirmation, then Esc ends it" close_with_escape
+check "bigsub FILE writes what bigsub-cli makes of it" same_as_cli "$work/opened.srt" "$root/samples/sample.srt"
+
 echo "end-to-end: $passed passed, $failed failed (screenshots in $shots)"
 [ "$failed" -eq 0 ]

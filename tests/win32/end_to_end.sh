@@ -145,4 +145,28 @@ fi
 kill "$other" 2>/dev/null
 kill "$pid" 2>/dev/null
 pid=
+# A file given on the command line ("Open with", a file dropped onto the
+# icon): no dialog, straight to the confirmation, answered with the keyboard;
+# a relative name means the folder bigsub.exe was started in.
+cp "$root/samples/sample.srt" "$work/e2e/opened.srt"
+(cd "$work/e2e" && exec "$wine" "$root/build-win32/app/bigsub.exe" opened.srt) &
+pid=$!
+for _ in $(seq 60); do
+    [ -n "$(xdotool search --onlyvisible --name '字幕加大' 2>/dev/null)" ] && break
+    sleep 0.5
+done
+sleep 1
+import -window root "$shots/opened.png"
+xdotool key Return  # 是
+sleep 2
+xdotool key Return  # 确定
+sleep 1
+xdotool key Escape
+if ended && cmp -s "$work/e2e/opened.srt" "$work/e2e/expected.srt"; then
+    echo "end-to-end: bigsub.exe FILE converts FILE as bigsub-cli does"
+else
+    echo "end-to-end FAILED: bigsub.exe FILE"
+    failed=$((failed + 1))
+fi
+
 [ "$failed" -eq 0 ]
