@@ -1,7 +1,7 @@
 #include "cli/cli.h"
 
 #include <cstring>
-#include <istream>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -10,7 +10,7 @@
 #include "bigsub_version.h"
 #include "core/convert.h"
 #include "core/style_tags.h"
-#include "ui/file_io.h"
+#include "files/file_io.h"
 
 namespace bigsub {
 namespace {
@@ -33,8 +33,9 @@ constexpr std::string_view kHelp =
     "\n"
     "FILE - reads standard input and writes standard output. For each file one\n"
     "line '<count> timing lines: <FILE>' goes to standard error. A file that\n"
-    "cannot be read, holds a zero byte (UTF-16, say) or cannot be replaced is\n"
-    "left exactly as it was.\n"
+    "cannot be read, is not a regular file, holds a zero byte (UTF-16, say),\n"
+    "was changed by another program after it was read, or cannot be replaced\n"
+    "with its owner, group, mode and attributes kept is left exactly as it was.\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when any failed (the\n"
     "others are still done), 2 for a usage error.\n";
@@ -98,38 +99,28 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
     return std::nullopt;
 }
 
-ReadResult read_stream(std::istream& in) {
-    ReadResult result;
-    char chunk[1 << 16];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        result.bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        result.bytes.clear();
-        result.error = "cannot read standard input";
-        return result;
-    }
-    result.ok = true;
-    return result;
-}
-
 class Runner {
 public:
     Runner(const StyleTags& tags, std::istream& in, std::ostream& out, std::ostream& err)
         : tags_(tags), in_(in), out_(out), err_(err) {}
 
-    // Converts one file; false after reporting why not.
+    // Converts one file; false after reporting why not. Running out of
+    // memory fails this file only.
     bool convert(const std::string& file, Output output) {
+        try {
+            return convert_or_throw(file, output);
+        } catch (const std::bad_alloc&) {
+            return fail(file, "not enough memory; left unchanged");
+        }
+    }
+
+private:
+    bool convert_or_throw(const std::string& file, Output output) {
         const bool standard = file == "-";
         ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
         if (!read.ok) return fail(file, read.error);
-        // Writing back would drop everything after a zero byte, and UTF-16
-        // files are full of them.
-        if (const void* zero = std::memchr(read.bytes.data(), 0, read.bytes.size())) {
-            const auto offset = static_cast<const char*>(zero) - read.bytes.data();
-            return fail(file, "holds a zero byte at offset " + std::to_string(offset) +
-                                  " (UTF-16 or not a text file?); left unchanged");
+        if (const auto why = why_not_convertible(read.bytes)) {
+            return fail(file, *why + "; left unchanged");
         }
 
         // The output goes straight to its writer, piece by piece; it is
@@ -147,8 +138,12 @@ public:
             out_.flush();
             if (!out_) return fail(file, "cannot write standard output");
         } else if (output == Output::replace_file) {
-            const WriteResult written = write_whole_file(file, convert_to);
-            if (!written.ok) return fail(file, written.error + "; left unchanged");
+            const WriteResult written = replace_file(read.origin, convert_to);
+            if (!written.ok) {
+                return fail(file, written.failure == WriteResult::Failure::not_synced
+                                      ? written.error
+                                      : written.error + "; left unchanged");
+            }
         } else {
             convert_to([](std::string_view) {});
         }
@@ -156,7 +151,6 @@ public:
         return true;
     }
 
-private:
     bool fail(const std::string& file, const std::string& why) {
         err_ << kProgram << ": " << file << ": " << why << '\n';
         return false;

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "files/file_io.h"
 
 int main(int argc, char** argv) {
+    bigsub::use_binary_standard_streams();
     std::ios::sync_with_stdio(false);
     // The converted file goes out in many small pieces: gather them.
     static char output_buffer[256 * 1024];

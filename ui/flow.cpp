@@ -1,9 +1,9 @@
 #include "ui/flow.h"
 
-#include <cstring>
 #include <utility>
 
 #include "core/convert.h"
+#include "files/file_io.h"
 #include "ui/messages.h"
 #include "ui/open_dialog.h"
 
@@ -21,7 +21,7 @@ void convert_save(Window& window, const StyleTags& tags) {
     ReadResult loaded;
     loaded.ok = true;
     if (!path.empty()) loaded = platform.read_file(path);
-    const bool has_zero_byte = std::memchr(loaded.bytes.data(), 0, loaded.bytes.size()) != nullptr;
+    const bool refused = why_not_convertible(loaded.bytes).has_value();
 
     window.set_box_content(ControlId::content_box, bytes_to_text(loaded.bytes));
     ByteBuffer().swap(loaded.bytes);
@@ -30,7 +30,7 @@ void convert_save(Window& window, const StyleTags& tags) {
         return;
     }
     // A Yes would write back only what stands before the zero byte.
-    if (has_zero_byte) {
+    if (refused) {
         show_message(platform, kZeroByteRefused);
         return;
     }
@@ -41,8 +41,16 @@ void convert_save(Window& window, const StyleTags& tags) {
     platform.end_wait_cursor();
 
     if (!ask_yes_no(platform, confirmation_text(conversion.count), kConfirmCaption)) return;
-    const bool written = platform.write_file(path, conversion.output).ok;
-    show_message(platform, written ? kWriteSucceeded : kWriteFailed);
+    // What is written goes to the file that was read, and only while it is
+    // as it was read: the question may have stood open for a long time.
+    const WriteResult written = platform.write_file(loaded.origin, conversion.output);
+    if (written.ok) {
+        show_message(platform, kWriteSucceeded);
+    } else if (written.failure == WriteResult::Failure::changed_since_read) {
+        show_message(platform, kChangedSinceRead);
+    } else {
+        show_message(platform, kWriteFailed);
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/byte_text.h"
-#include "ui/file_io.h"
+#include "files/file_io.h"
 #include "ui/window_model.h"
 
 namespace bigsub {
@@ -90,11 +90,12 @@ public:
     virtual void begin_wait_cursor() = 0;
     virtual void end_wait_cursor() = 0;
 
-    // Whole-file access. Backends keep these; the test platform injects
+    // Whole-file access: the write replaces the file that was read, only if
+    // it is still that file. Backends keep these; the test platform injects
     // failures here.
     virtual ReadResult read_file(std::string_view path) { return read_whole_file(path); }
-    virtual WriteResult write_file(std::string_view path, std::string_view bytes) {
-        return write_whole_file(path, bytes);
+    virtual WriteResult write_file(const FileOrigin& origin, std::string_view bytes) {
+        return replace_file(origin, bytes);
     }
 };
 

@@ -46,8 +46,8 @@ void ScriptedPlatform::answer_dialog(std::optional<ByteText> chosen_path) {
     dialog_answers_.push_back(std::move(chosen_path));
 }
 
-void ScriptedPlatform::answer_message(MessageAnswer answer) {
-    message_answers_.push_back(answer);
+void ScriptedPlatform::answer_message(MessageAnswer answer, std::function<void()> while_shown) {
+    message_answers_.emplace_back(answer, std::move(while_shown));
 }
 
 ByteText ScriptedPlatform::text_of(ControlId control) const {
@@ -109,8 +109,9 @@ MessageAnswer ScriptedPlatform::message_box(std::string_view text, std::string_v
                                             MessageButtons buttons, MessageIcon icon) {
     messages_.push_back({ByteText(text), ByteText(caption), buttons, icon});
     if (message_answers_.empty()) return MessageAnswer::none;
-    const MessageAnswer answer = message_answers_.front();
+    auto [answer, while_shown] = std::move(message_answers_.front());
     message_answers_.pop_front();
+    if (while_shown) while_shown();
     return answer;
 }
 
@@ -126,20 +127,28 @@ void ScriptedPlatform::end_wait_cursor() {
 }
 
 ReadResult ScriptedPlatform::read_file(std::string_view path) {
-    if (std::exchange(fail_next_read_, false)) return {false, {}, "injected read failure"};
+    if (std::exchange(fail_next_read_, false)) {
+        ReadResult failed;
+        failed.error = "injected read failure";
+        return failed;
+    }
     return read_whole_file(path);
 }
 
-WriteResult ScriptedPlatform::write_file(std::string_view path, std::string_view bytes) {
-    if (std::exchange(fail_next_write_at_open_, false)) return {false, "injected open failure"};
+WriteResult ScriptedPlatform::write_file(const FileOrigin& origin, std::string_view bytes) {
+    if (std::exchange(fail_next_write_at_open_, false)) {
+        WriteResult failed;
+        failed.error = "injected open failure";
+        return failed;
+    }
     if (std::exchange(fail_next_write_half_way_, false)) {
         // The real safe write, whose content gives out half way.
-        return write_whole_file(path, [bytes](const PieceSink& put) {
+        return replace_file(origin, [bytes](const PieceSink& put) {
             put(bytes.substr(0, bytes.size() / 2));
             return false;
         });
     }
-    return write_whole_file(path, bytes);
+    return replace_file(origin, bytes);
 }
 
 void ScriptedPlatform::edit(ControlId box, ByteText content) {

@@ -42,7 +42,9 @@ public:
     // Answers for what the program asks next; a dialog with no answer queued
     // is cancelled, a message box with none fails to show.
     void answer_dialog(std::optional<ByteText> chosen_path);
-    void answer_message(MessageAnswer answer);
+    // `while_shown` runs while that box stands open, as another program
+    // might act meanwhile.
+    void answer_message(MessageAnswer answer, std::function<void()> while_shown = {});
 
     // Failures to inject.
     void fail_window_creation() { fail_window_creation_ = true; }
@@ -76,7 +78,7 @@ public:
     void begin_wait_cursor() override;
     void end_wait_cursor() override;
     ReadResult read_file(std::string_view path) override;
-    WriteResult write_file(std::string_view path, std::string_view bytes) override;
+    WriteResult write_file(const FileOrigin& origin, std::string_view bytes) override;
 
 private:
     void edit(ControlId box, ByteText content);
@@ -86,7 +88,7 @@ private:
     std::deque<std::function<void()>> script_;
     std::function<void()> while_building_;
     std::deque<std::optional<ByteText>> dialog_answers_;
-    std::deque<MessageAnswer> message_answers_;
+    std::deque<std::pair<MessageAnswer, std::function<void()>>> message_answers_;
     std::map<ControlId, ByteText> texts_;
     std::vector<ControlId> created_;
     std::vector<Message> messages_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +226,33 @@ TEST_F(Flow, WriteThatFailsHalfWayLeavesTheOriginal) {
     EXPECT_EQ(messages()[1].text, kWriteFailed);
     EXPECT_EQ(messages()[1].caption, kDefaultCaption);
     EXPECT_EQ(messages()[3].text, kWriteFailed);
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+}
+
+// The question may stand open for long; another editor saves meanwhile.
+TEST_F(Flow, FileChangedWhileTheQuestionIsOpenIsNotWritten) {
+    const std::string path = file("a.srt", kSrt);
+    const std::function<void()> changes[] = {
+        [&] { write_bytes(path, "saved in place by another editor"); },
+        [&] {
+            write_bytes(dir_ / "a.srt.new", "saved by another editor");
+            fs::rename(dir_ / "a.srt.new", path);
+        },
+    };
+    for (const auto& change : changes) {
+        platform_.answer_dialog(path);
+        platform_.answer_message(MessageAnswer::yes, change);
+        platform_.answer_message(MessageAnswer::ok);
+        platform_.click(ControlId::open_button);
+    }
+    run();
+    EXPECT_EQ(slurp(path), "saved by another editor");
+    ASSERT_EQ(messages().size(), 4u);
+    for (const std::size_t i : {1u, 3u}) {
+        EXPECT_EQ(messages()[i].text, kChangedSinceRead);
+        EXPECT_EQ(messages()[i].caption, kDefaultCaption);
+        EXPECT_EQ(messages()[i].buttons, MessageButtons::ok);
+    }
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 

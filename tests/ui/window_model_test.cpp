@@ -23,6 +23,7 @@ TEST(WindowModel, TextsAreTheirExactBytes) {
     EXPECT_EQ(kConfirmAfter.size(), 35u);
     EXPECT_EQ(kWriteSucceeded.size(), 13u);
     EXPECT_EQ(kWriteFailed.size(), 13u);
+    EXPECT_EQ(kChangedSinceRead.size(), 29u);
 
     // The notice: the warning of 60 bytes, then two more paragraphs, each
     // after CR LF CR LF, and no line end at the end.

@@ -1,5 +1,5 @@
 // The Windows whole-file read and safe replace, on real files under Wine.
-#include "ui/file_io.h"
+#include "files/file_io.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -73,23 +73,16 @@ TEST_F(FileIo, ReadFailuresSayWhy) {
     CloseHandle(writer);
 }
 
+// ReplaceFile keeps the replaced file's attributes.
 TEST_F(FileIo, ReplacesInOneStepKeepingAttributes) {
     const std::string path = file("a.srt", "old content that is longer");
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-    const WriteResult written = write_whole_file(path, "new\r\n");
+    const WriteResult written = replace_file(read_whole_file(path).origin, "new\r\n");
     EXPECT_TRUE(written.ok) << written.error;
     EXPECT_EQ(slurp(path), "new\r\n");
     EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_ARCHIVE, 0u);
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
-    // Piece by piece, and down to nothing.
-    EXPECT_TRUE(write_whole_file(path, [](const PieceSink& put) {
-                    put("x");
-                    put(std::string(600000, 'y'));
-                    return true;
-                }).ok);
-    EXPECT_EQ(slurp(path), "x" + std::string(600000, 'y'));
-    EXPECT_TRUE(write_whole_file(path, "").ok);
-    EXPECT_EQ(slurp(path), "");
 }
 
 TEST_F(FileIo, RefusedWritesLeaveTheFileAsItWas) {
@@ -98,26 +91,23 @@ TEST_F(FileIo, RefusedWritesLeaveTheFileAsItWas) {
     HANDLE other = INVALID_HANDLE_VALUE;
     const struct {
         const char* what;
-        std::string target;
         std::function<void()> before, after;
         bool source_gives_out;
     } cases[] = {
-        {"read-only", path, [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
+        {"read-only", [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
          [&] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }, false},
-        {"in use", path,
+        {"in use",
          [&] {
              other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
          },
          [&] { CloseHandle(other); }, false},
-        {"a directory", dir_.string(), no_setup, no_setup, false},
-        {"missing", (dir_ / "missing.srt").string(), no_setup, no_setup, false},
-        {"no name", "", no_setup, no_setup, false},
-        {"content gave out", path, no_setup, no_setup, true},
+        {"content gave out", no_setup, no_setup, true},
     };
     for (const auto& c : cases) {
         c.before();
-        const WriteResult written = write_whole_file(c.target, [&c](const PieceSink& put) {
+        const ReadResult read = read_whole_file(path);
+        const WriteResult written = replace_file(read.origin, [&c](const PieceSink& put) {
             put("new ");
             return !c.source_gives_out;
         });

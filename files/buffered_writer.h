@@ -11,7 +11,7 @@ namespace bigsub {
 
 // Gathers the small pieces of a conversion into large writes; remembers the
 // first error and ignores everything after it. WriteAll takes a piece and
-// writes all of it, giving 0 on success or the system's error code.
+// writes all of it, giving an empty (value-initialized) error on success.
 template <typename WriteAll>
 class BufferedWriter {
 public:
@@ -21,7 +21,7 @@ public:
         : write_all_(std::move(write_all)), buffer_(kCapacity) {}
 
     void put(std::string_view bytes) {
-        if (error_ != Error{}) return;
+        if (failed_) return;
         if (bytes.size() > kCapacity - used_) {
             flush();
             // Large pieces go out directly rather than through the buffer.
@@ -34,7 +34,7 @@ public:
         used_ += bytes.size();
     }
 
-    // Gives 0, or the error of the first failure.
+    // Gives the empty error, or the error of the first failure.
     Error finish() {
         flush();
         return error_;
@@ -49,13 +49,16 @@ private:
     }
 
     void write(std::string_view bytes) {
-        if (error_ == Error{} && !bytes.empty()) error_ = write_all_(bytes);
+        if (failed_ || bytes.empty()) return;
+        error_ = write_all_(bytes);
+        failed_ = error_ != Error{};
     }
 
     WriteAll write_all_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     Error error_{};
+    bool failed_ = false;
 };
 
 }  // namespace bigsub

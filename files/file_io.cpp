@@ -1,0 +1,105 @@
+#include "files/file_io.h"
+
+#include <cstring>
+#include <istream>
+#include <new>
+
+#include "files/buffered_writer.h"
+#include "files/replace_steps.h"
+
+namespace bigsub {
+
+ReadResult read_stream(std::istream& in, std::size_t limit) {
+    ReadResult result;
+    char chunk[1 << 16];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > limit - result.bytes.size()) {
+            result.bytes.clear();
+            result.error = "is larger than 2 GiB";
+            return result;
+        }
+        result.bytes.append(chunk, got);
+        if (std::memchr(chunk, 0, got) != nullptr) break;
+    }
+    if (in.bad()) {
+        result.bytes.clear();
+        result.error = "cannot read standard input";
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::optional<std::string> why_not_convertible(std::string_view bytes) {
+    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+    if (zero == nullptr) return std::nullopt;
+    const auto offset = static_cast<const char*>(zero) - bytes.data();
+    return "holds a zero byte at offset " + std::to_string(offset) +
+           " (UTF-16 or not a text file?)";
+}
+
+WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
+                         ReplaceSteps& steps) {
+    WriteResult result;
+    if (origin.empty()) {
+        result.error = "no file was read";
+        return result;
+    }
+    // However the sequence ends, early or by an exception, nothing is left.
+    struct Discard {
+        ReplaceSteps& steps;
+        const FileOrigin& origin;
+        ~Discard() { steps.discard(origin); }
+    } discard{steps, origin};
+
+    std::string error = steps.create_temporary(origin, steps.can_name_later());
+    if (error.empty()) {
+        BufferedWriter writer([&steps](std::string_view bytes) { return steps.write(bytes); });
+        const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
+        error = writer.finish();
+        if (error.empty() && !complete) error = "cannot write: the content was cut short";
+    }
+    if (error.empty()) error = steps.keep_attributes(origin);
+    if (error.empty()) error = steps.flush();
+    if (error.empty()) error = steps.name_temporary(origin);
+    if (error.empty()) {
+        bool changed = false;
+        error = steps.check_unchanged(origin, changed);
+        if (changed) {
+            result.failure = WriteResult::Failure::changed_since_read;
+            result.error = "changed since it was read";
+            return result;
+        }
+    }
+    if (error.empty()) error = steps.rename_over(origin);
+    if (!error.empty()) {
+        result.error = std::move(error);
+        return result;
+    }
+    error = steps.sync_folder(origin);
+    if (!error.empty()) {
+        result.failure = WriteResult::Failure::not_synced;
+        result.error = std::move(error);
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+WriteResult replace_file(const FileOrigin& origin, const ContentSource& content) {
+    const std::unique_ptr<ReplaceSteps> steps = system_replace_steps();
+    return replace_file(origin, content, *steps);
+}
+
+// Whole content in hand is one piece of the piecewise replace, so both go
+// through the same safe path on every system.
+WriteResult replace_file(const FileOrigin& origin, std::string_view bytes) {
+    return replace_file(origin, [bytes](const PieceSink& put) {
+        put(bytes);
+        return true;
+    });
+}
+
+}  // namespace bigsub

@@ -1,0 +1,333 @@
+// Whole-file reading and safe replacing with the ANSI file calls: paths are
+// bytes in the system's code page, like every other text of the program.
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "files/file_io.h"
+#include "files/replace_steps.h"
+
+namespace bigsub {
+
+FileOrigin::FileOrigin(FileOrigin&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1)),
+      name_(std::move(other.name_)),
+      identity_(other.identity_) {
+    other.name_.clear();
+}
+
+FileOrigin& FileOrigin::operator=(FileOrigin&& other) noexcept {
+    if (this != &other) {
+        folder_ = std::exchange(other.folder_, -1);
+        name_ = std::move(other.name_);
+        other.name_.clear();
+        identity_ = other.identity_;
+    }
+    return *this;
+}
+
+FileOrigin::~FileOrigin() = default;
+
+void use_binary_standard_streams() {
+    (void)_setmode(_fileno(stdin), _O_BINARY);
+    (void)_setmode(_fileno(stdout), _O_BINARY);
+}
+
+namespace {
+
+// A few words on why, in English, whatever the system's language.
+std::string system_error(const std::string& what, DWORD error) {
+    const char* reason = nullptr;
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+            reason = "no such file";
+            break;
+        case ERROR_PATH_NOT_FOUND:
+            reason = "no such folder";
+            break;
+        case ERROR_ACCESS_DENIED:
+            reason = "access denied";
+            break;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            reason = "the file is in use";
+            break;
+        case ERROR_WRITE_PROTECT:
+            reason = "the disk is write-protected";
+            break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            reason = "the disk is full";
+            break;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+            reason = "not a valid file name";
+            break;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            reason = "not enough memory";
+            break;
+        default:
+            break;
+    }
+    std::string text = what + ": ";
+    if (reason != nullptr) return text + reason;
+    return text + "system error " + std::to_string(error);
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+    HANDLE get() const noexcept { return handle_; }
+    bool valid() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle) noexcept {
+        close();
+        handle_ = handle;
+    }
+    bool close() noexcept {
+        if (!valid()) return true;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Writes all of a piece, giving the empty text or why not; one call takes
+// at most a DWORD's worth, so big pieces go in chunks.
+std::string write_all(HANDLE file, std::string_view bytes) {
+    constexpr std::size_t kLargestWrite = 64 * 1024 * 1024;
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
+        DWORD written = 0;
+        if (WriteFile(file, bytes.data(), chunk, &written, nullptr) == 0) {
+            return system_error("cannot write", GetLastError());
+        }
+        if (written == 0) return system_error("cannot write", ERROR_WRITE_FAULT);
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+std::string directory_of(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return ".";
+    if (slash == 2 && path[1] == ':') return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+}
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    FileIdentity identity;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity.modified = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
+    identity.mode = info.dwFileAttributes;
+    return identity;
+}
+
+// A short hidden name beside the target, of fixed length.
+std::string temporary_name() {
+    static std::minstd_rand random(GetCurrentProcessId() ^ GetTickCount());
+    return "~bigsub-" + std::to_string(random() % 100000000) + ".tmp";
+}
+
+// ReplaceFile keeps the replaced file's attributes, security and streams;
+// the attributes are also set beforehand, for systems whose ReplaceFile
+// falls back on a plain move.
+class Win32Steps final : public ReplaceSteps {
+public:
+    bool can_name_later() override { return false; }
+
+    std::string create_temporary(const FileOrigin& origin, bool) override {
+        // Replacing would succeed on a read-only file; its owner meant it not to.
+        if ((origin.identity().mode & FILE_ATTRIBUTE_READONLY) != 0) return "is read-only";
+        {
+            // Opened alone for writing, and closed at once: fails while anyone
+            // else has the file open, and where we may not write it.
+            // A file gone meanwhile is for the check to report.
+            Handle probe(CreateFileA(origin.name().c_str(), GENERIC_WRITE, 0, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            const DWORD error = probe.valid() ? 0 : GetLastError();
+            if (error != 0 && error != ERROR_FILE_NOT_FOUND)
+                return system_error("cannot write", error);
+        }
+        const std::string directory = directory_of(origin.name());
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string path = directory + "\\" + temporary_name();
+            const HANDLE handle = CreateFileA(
+                path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH,
+                nullptr);
+            if (handle != INVALID_HANDLE_VALUE) {
+                temporary_.reset(handle);
+                path_ = std::move(path);
+                return {};
+            }
+            error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+        }
+        return system_error("cannot create a temporary file in " + directory, error);
+    }
+
+    std::string write(std::string_view bytes) override {
+        return write_all(temporary_.get(), bytes);
+    }
+
+    std::string keep_attributes(const FileOrigin& origin) override {
+        const DWORD attributes = origin.identity().mode & ~FILE_ATTRIBUTE_DIRECTORY;
+        if (SetFileAttributesA(path_.c_str(),
+                               attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) == 0) {
+            return system_error("cannot keep its attributes", GetLastError());
+        }
+        return {};
+    }
+
+    std::string flush() override {
+        if (FlushFileBuffers(temporary_.get()) == 0) {
+            return system_error("cannot write", GetLastError());
+        }
+        return {};
+    }
+
+    std::string name_temporary(const FileOrigin&) override {
+        // Named from the start; closed, so that the replace may open it.
+        if (!temporary_.close()) return system_error("cannot write", GetLastError());
+        return {};
+    }
+
+    std::string check_unchanged(const FileOrigin& origin, bool& changed) override {
+        Handle now(CreateFileA(origin.name().c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!now.valid()) {
+            const DWORD error = GetLastError();
+            changed = error == ERROR_FILE_NOT_FOUND;
+            return system_error("cannot open", error);
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileInformationByHandle(now.get(), &info) == 0) {
+            return system_error("cannot read its attributes", GetLastError());
+        }
+        changed = !identity_of(info).same_file_unchanged(origin.identity());
+        return {};
+    }
+
+    std::string rename_over(const FileOrigin& origin) override {
+        if (ReplaceFileA(origin.name().c_str(), path_.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0 &&
+            MoveFileExA(path_.c_str(), origin.name().c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+            return system_error("cannot replace the file", GetLastError());
+        }
+        path_.clear();
+        return {};
+    }
+
+    // The move is written through; a folder cannot be flushed by name.
+    std::string sync_folder(const FileOrigin&) override { return {}; }
+
+    void discard(const FileOrigin&) override {
+        temporary_.close();
+        if (!path_.empty()) {
+            SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path_.c_str());
+        }
+        path_.clear();
+    }
+
+private:
+    Handle temporary_{INVALID_HANDLE_VALUE};
+    std::string path_;  // the temporary file's
+};
+
+}  // namespace
+
+std::unique_ptr<ReplaceSteps> system_replace_steps() {
+    return std::make_unique<Win32Steps>();
+}
+
+ReadResult read_whole_file(std::string_view path_view) {
+    ReadResult result;
+    if (path_view.empty()) {
+        result.error = "no file name";
+        return result;
+    }
+    // The full path, once: a later change of the current folder changes nothing.
+    const std::string given(path_view);
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameA(given.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+        if (length == 0) {
+            result.error = system_error("cannot open", GetLastError());
+            return result;
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        result.error = "is a directory";
+        return result;
+    }
+    // Others may go on reading the file meanwhile, but nobody may write it.
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) {
+        result.error = system_error("cannot open", GetLastError());
+        return result;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        GetFileInformationByHandle(file.get(), &info) == 0) {
+        result.error = "is not a regular file";
+        return result;
+    }
+    const FileIdentity identity = identity_of(info);
+    if (static_cast<std::uint64_t>(identity.size) > kLargestFile) {
+        result.error = "is larger than 2 GiB";
+        return result;
+    }
+    const auto length = static_cast<std::size_t>(identity.size);
+    result.bytes.resize(length);
+    std::size_t filled = 0;
+    while (filled < length) {
+        DWORD got = 0;
+        if (ReadFile(file.get(), result.bytes.data() + filled, static_cast<DWORD>(length - filled),
+                     &got, nullptr) == 0) {
+            const DWORD error = GetLastError();
+            result.bytes.clear();
+            result.error = system_error("cannot read", error);
+            return result;
+        }
+        if (got == 0) break;  // the file shrank meanwhile: keep what arrived
+        filled += got;
+    }
+    result.bytes.resize(filled);
+    result.origin = FileOrigin(-1, std::move(path), identity);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace bigsub

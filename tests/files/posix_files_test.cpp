@@ -1,0 +1,150 @@
+// The replace against another program that moves names around between the
+// read and the rename, and against a second replace of the same file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "files/file_io.h"
+#include "tests/support/failing_steps.h"
+#include "tests/support/scratch_files.h"
+
+namespace bigsub {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+class Names : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = make_scratch_dir("bigsub-names-");
+        fill();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void fill() {
+        fs::create_directories(dir_ / "own");
+        fs::create_directories(dir_ / "other");
+        write_bytes(dir_ / "secret", "root only");
+        chmod((dir_ / "secret").c_str(), 0600);
+        write_bytes(dir_ / "own" / "a.srt", "original");
+        write_bytes(dir_ / "other" / "a.srt", "someone else's");
+        fs::create_symlink("a.srt", dir_ / "own" / "link.srt");
+    }
+    fs::path dir_;
+};
+
+// Each change is made between the read and the check, where the old replace
+// looked the path up again and wrote wherever it led by then.
+TEST_F(Names, TheReplaceGoesOnlyToTheFileThatWasRead) {
+    const fs::path own = dir_ / "own";
+    const struct {
+        const char* what;
+        fs::path read;
+        std::function<void()> change;
+        bool written;            // else refused as changed since read
+        fs::path where_written;  // holds the new content when written
+    } cases[] = {
+        {"the link read through is pointed at another file", own / "link.srt",
+         [&] {
+             fs::remove(own / "link.srt");
+             fs::create_symlink(dir_ / "secret", own / "link.srt");
+         },
+         true, own / "a.srt"},
+        {"the name becomes a link to another file",
+         own / "a.srt",
+         [&] {
+             fs::rename(own / "a.srt", own / "a.old");
+             fs::create_symlink(dir_ / "secret", own / "a.srt");
+         },
+         false,
+         {}},
+        {"the name becomes a hard link to another file",
+         own / "a.srt",
+         [&] {
+             fs::remove(own / "a.srt");
+             fs::create_hard_link(dir_ / "secret", own / "a.srt");
+         },
+         false,
+         {}},
+        {"the folder is swapped for a link to another folder", own / "a.srt",
+         [&] {
+             fs::rename(own, dir_ / "own.old");
+             fs::create_directory_symlink(dir_ / "other", own);
+         },
+         true, dir_ / "own.old" / "a.srt"},
+    };
+    for (const auto& c : cases) {
+        const ReadResult read = read_whole_file(c.read.string());
+        ASSERT_TRUE(read.ok) << c.what << ": " << read.error;
+        FailingSteps steps;
+        steps.before = [&](Step step) {
+            if (step == Step::check) c.change();
+        };
+        const WriteResult written = replace_file(read.origin, whole("new"), steps);
+        EXPECT_EQ(written.ok, c.written) << c.what << ": " << written.error;
+        if (c.written) {
+            EXPECT_EQ(slurp(c.where_written), "new") << c.what;
+        } else {
+            EXPECT_EQ(written.failure, WriteResult::Failure::changed_since_read) << c.what;
+        }
+        EXPECT_EQ(slurp(dir_ / "secret"), "root only") << c.what;
+        EXPECT_EQ(slurp(dir_ / "other" / "a.srt"), "someone else's") << c.what;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+            EXPECT_EQ(entry.path().filename().string().find(".bigsub"), std::string::npos)
+                << c.what << ": left behind " << entry.path();
+        }
+        fs::remove_all(dir_);  // afresh for the next case
+        fill();
+    }
+}
+
+// Two replaces of one file read at the same time: the first to reach the
+// rename holds the file from its check to its rename; the second, started
+// then, must not report success too.
+TEST_F(Names, OfTwoReplacesOfOneReadOnlyTheFirstSucceeds) {
+    const std::string path = (dir_ / "own" / "a.srt").string();
+    const ReadResult first = read_whole_file(path);
+    const ReadResult second = read_whole_file(path);
+    ASSERT_TRUE(first.ok && second.ok);
+    pid_t other = -1;
+    FailingSteps steps;
+    steps.before = [&](Step step) {
+        if (step != Step::rename) return;
+        other = fork();
+        if (other == 0) {
+            const WriteResult written = replace_file(second.origin, "second");
+            _exit(written.ok                                                    ? 0
+                  : written.failure == WriteResult::Failure::changed_since_read ? 1
+                                                                                : 2);
+        }
+        // Let the other replace run to its end, if it can, before this one renames.
+        for (int waited = 0; waited < 30; ++waited) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(other), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == other) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    const WriteResult written = replace_file(first.origin, whole("first"), steps);
+    ASSERT_GT(other, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the second replace did not see the file changed";
+    EXPECT_EQ(slurp(path), "first");
+    EXPECT_EQ(entries(dir_ / "own"), (std::set<std::string>{"a.srt", "link.srt"}));
+}
+
+}  // namespace
+}  // namespace bigsub

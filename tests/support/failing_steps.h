@@ -1,0 +1,75 @@
+// The system's replace steps with one of them made to fail, and a hook that
+// runs before each step, where a test acts as another program would.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "files/replace_steps.h"
+
+namespace bigsub::test_support {
+
+enum class Step { create, write, keep_attributes, flush, name, check, rename, sync_folder };
+inline constexpr Step kAllSteps[] = {Step::create, Step::write,      Step::keep_attributes,
+                                     Step::flush,  Step::name,       Step::check,
+                                     Step::rename, Step::sync_folder};
+
+// Content given whole, for the replace that takes steps.
+inline ContentSource whole(std::string bytes) {
+    return [bytes = std::move(bytes)](const PieceSink& put) {
+        put(bytes);
+        return true;
+    };
+}
+
+class FailingSteps final : public ReplaceSteps {
+public:
+    explicit FailingSteps(std::optional<Step> failing = std::nullopt)
+        : real_(system_replace_steps()), failing_(failing) {}
+
+    std::function<void(Step)> before;  // runs before each step is taken
+    bool proc_mounted = true;          // false: as on a system without /proc
+
+    bool can_name_later() override { return proc_mounted && real_->can_name_later(); }
+    std::string create_temporary(const FileOrigin& origin, bool unnamed) override {
+        return take(Step::create, [&] { return real_->create_temporary(origin, unnamed); });
+    }
+    std::string write(std::string_view bytes) override {
+        return take(Step::write, [&] { return real_->write(bytes); });
+    }
+    std::string keep_attributes(const FileOrigin& origin) override {
+        return take(Step::keep_attributes, [&] { return real_->keep_attributes(origin); });
+    }
+    std::string flush() override {
+        return take(Step::flush, [&] { return real_->flush(); });
+    }
+    std::string name_temporary(const FileOrigin& origin) override {
+        return take(Step::name, [&] { return real_->name_temporary(origin); });
+    }
+    std::string check_unchanged(const FileOrigin& origin, bool& changed) override {
+        return take(Step::check, [&] { return real_->check_unchanged(origin, changed); });
+    }
+    std::string rename_over(const FileOrigin& origin) override {
+        return take(Step::rename, [&] { return real_->rename_over(origin); });
+    }
+    std::string sync_folder(const FileOrigin& origin) override {
+        return take(Step::sync_folder, [&] { return real_->sync_folder(origin); });
+    }
+    void discard(const FileOrigin& origin) override { real_->discard(origin); }
+
+private:
+    std::string take(Step step, const std::function<std::string()>& real) {
+        if (before) before(step);
+        if (failing_ == step) return "injected failure";
+        return real();
+    }
+
+    std::unique_ptr<ReplaceSteps> real_;
+    std::optional<Step> failing_;
+};
+
+}  // namespace bigsub::test_support
