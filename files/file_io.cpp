@@ -4,6 +4,7 @@
 #include <istream>
 #include <new>
 
+#include "core/encoding.h"
 #include "files/buffered_writer.h"
 #include "files/replace_steps.h"
 
@@ -21,7 +22,7 @@ ReadResult read_stream(std::istream& in, std::size_t limit) {
             return result;
         }
         result.bytes.append(chunk, got);
-        if (std::memchr(chunk, 0, got) != nullptr) break;
+        if (std::memchr(chunk, 0, got) != nullptr && why_not_convertible(result.bytes)) break;
     }
     if (in.bad()) {
         result.bytes.clear();
@@ -33,6 +34,9 @@ ReadResult read_stream(std::istream& in, std::size_t limit) {
 }
 
 std::optional<std::string> why_not_convertible(std::string_view bytes) {
+    // UTF-16 is converted as such, zero bytes and all.
+    const Encoding encoding = detect_encoding(bytes);
+    if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) return std::nullopt;
     const void* zero = std::memchr(bytes.data(), 0, bytes.size());
     if (zero == nullptr) return std::nullopt;
     const auto offset = static_cast<const char*>(zero) - bytes.data();

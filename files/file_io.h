@@ -107,6 +107,12 @@ using PieceSink = std::function<void(std::string_view)>;
 using ContentSource = std::function<bool(const PieceSink&)>;
 WriteResult replace_file(const FileOrigin& origin, const ContentSource& content);
 
+// Creates the file at `path`, which must not exist, with the content. It is
+// created exclusively (a file or link of that name that is there, or comes
+// meanwhile, is never opened, so never clobbered), written, and flushed; on
+// failure the file this call created is removed again.
+WriteResult create_new_file(std::string_view path, const ContentSource& content);
+
 // Standard input and output carry bytes unchanged (Windows would otherwise
 // turn line ends around).
 void use_binary_standard_streams();

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/buffered_writer.h"
 #include "files/file_io.h"
 #include "files/replace_steps.h"
 
@@ -401,6 +402,53 @@ private:
 
 std::unique_ptr<ReplaceSteps> system_replace_steps() {
     return std::make_unique<PosixSteps>();
+}
+
+WriteResult create_new_file(std::string_view path_view, const ContentSource& content) {
+    WriteResult result;
+    if (path_view.empty()) {
+        result.error = "no file name";
+        return result;
+    }
+    const std::string path(path_view);
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        result.error = errno == EEXIST ? std::string("exists already; left alone")
+                                       : system_error("cannot create", errno);
+        return result;
+    }
+    struct stat created {};
+    (void)::fstat(fd.get(), &created);
+    // Removes what this call created, and only that: the name may have been
+    // given to another file meanwhile.
+    const auto remove_created = [&] {
+        struct stat now {};
+        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == created.st_dev &&
+            now.st_ino == created.st_ino) {
+            ::unlink(path.c_str());
+        }
+    };
+    std::string error;
+    try {
+        BufferedWriter writer([&fd](std::string_view bytes) { return write_all(fd.get(), bytes); });
+        const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
+        error = writer.finish();
+        if (error.empty() && !complete) error = "cannot write: the content was cut short";
+    } catch (...) {
+        remove_created();
+        throw;
+    }
+    if (error.empty() && ::fsync(fd.get()) != 0) error = system_error("cannot write", errno);
+    if (const int closed = fd.close(); error.empty() && closed != 0) {
+        error = system_error("cannot write", closed);
+    }
+    if (!error.empty()) {
+        remove_created();
+        result.error = std::move(error);
+        return result;
+    }
+    result.ok = true;
+    return result;
 }
 
 ReadResult read_whole_file(std::string_view path_view) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "files/buffered_writer.h"
 #include "files/file_io.h"
 #include "files/replace_steps.h"
 
@@ -262,6 +263,57 @@ private:
 
 std::unique_ptr<ReplaceSteps> system_replace_steps() {
     return std::make_unique<Win32Steps>();
+}
+
+WriteResult create_new_file(std::string_view path_view, const ContentSource& content) {
+    WriteResult result;
+    if (path_view.empty()) {
+        result.error = "no file name";
+        return result;
+    }
+    const std::string path(path_view);
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        result.error = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+                           ? std::string("exists already; left alone")
+                           : system_error("cannot create", error);
+        return result;
+    }
+    // Removes this very file when it is closed, whatever its name is by then.
+    const auto remove_created = [&file] {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        (void)SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                         sizeof disposition);
+        file.close();
+    };
+    std::string error;
+    try {
+        BufferedWriter writer(
+            [&file](std::string_view bytes) { return write_all(file.get(), bytes); });
+        const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
+        error = writer.finish();
+        if (error.empty() && !complete) error = "cannot write: the content was cut short";
+    } catch (...) {
+        remove_created();
+        throw;
+    }
+    if (error.empty() && FlushFileBuffers(file.get()) == 0) {
+        error = system_error("cannot write", GetLastError());
+    }
+    if (!error.empty()) {
+        remove_created();
+        result.error = std::move(error);
+        return result;
+    }
+    if (!file.close()) {
+        result.error = system_error("cannot write", GetLastError());
+        return result;
+    }
+    result.ok = true;
+    return result;
 }
 
 ReadResult read_whole_file(std::string_view path_view) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/convert.h"
 #include "core/style_tags.h"
 #include "tests/support/cli_runs.h"
@@ -130,9 +131,9 @@ TEST_F(Cli, AFailedFileIsReportedAndTheOthersAreStillDone) {
 }
 
 TEST_F(Cli, FileWithAZeroByteIsLeftAlone) {
-    // UTF-16 text: every other byte is zero.
+    // UTF-16 text without its byte order mark: every other byte is zero.
     const std::string utf16(
-        "\xFF\xFE"
+        "\r\n"
         "1\0\r\0\n\0",
         8);
     const std::string a = file("a.srt", utf16);
@@ -163,6 +164,101 @@ TEST_F(Cli, ReadOnlyFileFailsEvenForRoot) {
     EXPECT_NE(r.err.find("is read-only; left unchanged"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(a), kSrt);
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+}
+
+TEST_F(Cli, BadOptionValuesAreUsageErrors) {
+    const std::string a = file("a.srt", kSrt);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--form", "Braces"},
+        {"--form=vtt"},
+        {"--form"},
+        {"--line-ends", "lf"},
+        {"--line-ends="},
+        {"--outline-colour", "12345"},
+        {"--outline-colour=#012CD2"},
+        {"--outline-colour", "zz2CD2"},
+        {"--font", ""},
+        {"--font", "a,b"},
+        {"--font=x}"},
+        {"--font"},
+    };
+    for (std::vector<std::string> args : cases) {
+        const std::string shown = args[0];
+        args.push_back(a);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, kExitUsage) << shown;
+        EXPECT_NE(r.err.find("Usage:"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(slurp(a), kSrt);
+    EXPECT_NE(run({"--help"}).out.find("--outline-colour RRGGBB"), std::string::npos);
+}
+
+TEST_F(Cli, OptionsReachTheConversionForEveryEncoding) {
+    // UTF-8 with BOM (中), UTF-16LE, GBK with LF line ends.
+    std::string utf16 = "\xFF\xFE";
+    append_utf16("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE4\xB8\xAD\r\n", false, utf16);
+    const std::vector<std::string> inputs = {
+        "\xEF\xBB\xBF"
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE4\xB8\xAD\r\n",
+        utf16, "1\n00:00:01,000 --> 00:00:02,000\n\xC4\xE3\n"};
+    ConversionOptions options;
+    options.form = Form::font;
+    options.line_ends = LineEnds::any;
+    options.font = "Noto Sans CJK SC";
+    options.outline = {0, 0, 0};
+    options.captions = false;
+    options.size = "40";
+    for (const std::string& input : inputs) {
+        const std::string a = file("a.srt", input);
+        const Outcome r = run({"--form=font", "--line-ends", "any", "--font", "Noto Sans CJK SC",
+                               "--outline-colour", "000000", "--no-captions", "--size", "40", a});
+        EXPECT_EQ(r.status, kExitOk) << r.err;
+        EXPECT_EQ(r.err, "1 timing lines: " + a + "\n");
+        const ConvertedFile expected = convert_file(input, options);
+        ASSERT_TRUE(expected.ok);
+        EXPECT_EQ(slurp(a), expected.output);
+        EXPECT_NE(slurp(a), input);
+    }
+    // Standard input takes UTF-16 whole, zero bytes and all.
+    const Outcome piped = run({"-"}, utf16);
+    EXPECT_EQ(piped.status, kExitOk) << piped.err;
+    EXPECT_EQ(piped.out, convert_file(utf16, ConversionOptions{}).output);
+    // Invalid UTF-16 is refused with the reason and left alone.
+    const std::string bad = file("bad.srt", std::string("\xFF\xFE\x00\xDC", 4));
+    const Outcome r = run({bad});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_NE(r.err.find("lone low surrogate"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(bad), std::string("\xFF\xFE\x00\xDC", 4));
+}
+
+TEST_F(Cli, AssGoesBesideTheSrtAndNeverReplacesOneWithoutOverwrite) {
+    const std::string srt = file("Movie.SRT", kSrt);
+    ConversionOptions options;
+    options.form = Form::ass;
+    const std::string script = convert_file(kSrt, options).output;
+
+    Outcome r = run({"--form", "ass", srt});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "2 cues: " + srt + "\n");
+    EXPECT_EQ(slurp(srt), kSrt);
+    EXPECT_EQ(slurp(dir_ / "Movie.ass"), script);
+
+    // An existing script stays unless --overwrite is given.
+    write_bytes(dir_ / "Movie.ass", "mine");
+    r = run({"--form", "ass", srt});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir_ / "Movie.ass"), "mine");
+    r = run({"--form", "ass", "--overwrite", srt});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(slurp(dir_ / "Movie.ass"), script);
+    EXPECT_EQ(entries(dir_), (std::set<std::string>{"Movie.SRT", "Movie.ass"}));
+
+    // Another name gets .ass added; --stdout writes the script out instead.
+    const std::string other = file("notes.txt", kSrt);
+    EXPECT_EQ(run({"--form", "ass", other}).status, kExitOk);
+    EXPECT_EQ(slurp(dir_ / "notes.txt.ass"), script);
+    EXPECT_EQ(run({"--form", "ass", "--stdout", srt}).out, script);
 }
 
 }  // namespace

@@ -179,6 +179,15 @@ TEST(WhyNotConvertible, NamesTheFirstZeroByte) {
     EXPECT_EQ(why_not_convertible(""), std::nullopt);
     EXPECT_EQ(why_not_convertible(std::string("1\0\r\0", 4)),
               "holds a zero byte at offset 1 (UTF-16 or not a text file?)");
+    // With its byte order mark UTF-16 is converted as such.
+    EXPECT_EQ(why_not_convertible(std::string("\xFF\xFE"
+                                              "1\0",
+                                              4)),
+              std::nullopt);
+    EXPECT_EQ(why_not_convertible(std::string("\xFE\xFF\0"
+                                              "1",
+                                              4)),
+              std::nullopt);
 }
 
 }  // namespace
