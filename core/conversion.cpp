@@ -97,7 +97,7 @@ std::string make_inserts(const ConversionOptions& options, bool utf8, Inserts& i
     // The braces form carries the size as typed, unless that holds GBK
     // characters a UTF-8 file cannot take.
     const std::string size_text = !utf8 || is_ascii(size) ? std::string(size) : inserts.size_number;
-    const Rgb& c = options.outline;
+    const RgbColour& c = options.outline;
     inserts.style = "{\\3c&H" + hex_byte(c.blue, false) + hex_byte(c.green, false) +
                     hex_byte(c.red, false) + "&}{\\fn" + inserts.font + "\\fs" + size_text + "}";
     inserts.outline_bgr = hex_byte(c.blue, true) + hex_byte(c.green, true) + hex_byte(c.red, true);
@@ -223,7 +223,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-std::optional<Rgb> srt_colour(std::string_view value) noexcept {
+std::optional<RgbColour> srt_colour(std::string_view value) noexcept {
     if (value.starts_with("#")) value.remove_prefix(1);
     return rgb_from_hex(value);
 }
@@ -384,7 +384,7 @@ std::optional<LineEnds> line_ends_named(std::string_view name) noexcept {
     return std::nullopt;
 }
 
-std::optional<Rgb> rgb_from_hex(std::string_view text) noexcept {
+std::optional<RgbColour> rgb_from_hex(std::string_view text) noexcept {
     if (text.size() != 6) return std::nullopt;
     std::uint8_t v[3] = {};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -401,7 +401,7 @@ std::optional<Rgb> rgb_from_hex(std::string_view text) noexcept {
         }
         v[i / 2] = static_cast<std::uint8_t>(v[i / 2] * 16 + digit);
     }
-    return Rgb{v[0], v[1], v[2]};
+    return RgbColour{v[0], v[1], v[2]};
 }
 
 std::string font_name_problem(std::string_view name) {

@@ -23,7 +23,7 @@ enum class Form {
     ass,     // a whole ASS script with a bigger default style
 };
 
-struct Rgb {
+struct RgbColour {
     std::uint8_t red = 0x01;
     std::uint8_t green = 0x2C;
     std::uint8_t blue = 0xD2;
@@ -37,14 +37,14 @@ struct ConversionOptions {
     ByteText size = "30";
     // UTF-8; empty for the default (GBK: 黑体).
     std::string font;
-    Rgb outline;
+    RgbColour outline;
     bool captions = true;
 };
 
 std::optional<Form> form_named(std::string_view name) noexcept;
 std::optional<LineEnds> line_ends_named(std::string_view name) noexcept;
 // Six hexadecimal digits RRGGBB, either case.
-std::optional<Rgb> rgb_from_hex(std::string_view text) noexcept;
+std::optional<RgbColour> rgb_from_hex(std::string_view text) noexcept;
 // Empty when the name can go into every form; otherwise why not.
 std::string font_name_problem(std::string_view utf8_name);
 

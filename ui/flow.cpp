@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "core/conversion.h"
 #include "core/convert.h"
+#include "core/encoding.h"
 #include "files/file_io.h"
 #include "ui/messages.h"
 #include "ui/open_dialog.h"
@@ -10,6 +12,65 @@
 namespace bigsub {
 
 namespace {
+
+// The size text the style tag was built from: it stands between the stem and
+// the closing brace.
+ByteText size_text_of(const StyleTags& tags) {
+    const std::string_view style = tags.style;
+    if (!style.starts_with(kStyleTagStem) || !style.ends_with("}")) return "30";
+    return ByteText(style.substr(kStyleTagStem.size(), style.size() - kStyleTagStem.size() - 1));
+}
+
+// Asks, and on Yes writes the output to the file that was read, and only
+// while it is as it was read: the question may have stood open for a long
+// time.
+void confirm_and_write(Platform& platform, const FileOrigin& origin, std::int32_t count,
+                       std::string_view output) {
+    if (!ask_yes_no(platform, confirmation_text(count), kConfirmCaption)) return;
+    const WriteResult written = platform.write_file(origin, output);
+    if (written.ok) {
+        show_message(platform, kWriteSucceeded);
+    } else if (written.failure == WriteResult::Failure::changed_since_read) {
+        show_message(platform, kChangedSinceRead);
+    } else {
+        show_message(platform, kWriteFailed);
+    }
+}
+
+// A UTF-8 or UTF-16 file: shown as UTF-8 and converted from the file's own
+// bytes, in its own encoding (the box only shows it).
+void convert_save_unicode(Window& window, const StyleTags& tags, const ReadResult& loaded,
+                          Encoding encoding) {
+    Platform& platform = window.platform();
+    const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
+    const std::string_view body =
+        std::string_view(loaded.bytes).substr(byte_order_mark(encoding).size());
+    if (utf16) {
+        const Transcoded shown = utf16_to_utf8(body, encoding == Encoding::utf16be);
+        window.set_box_content(ControlId::content_box, shown.text, Encoding::utf8);
+        if (!shown.ok) {
+            show_message(platform, kInvalidUtf16Refused);
+            return;
+        }
+    } else {
+        window.set_box_content(ControlId::content_box, body, Encoding::utf8);
+        if (why_not_convertible(loaded.bytes)) {
+            show_message(platform, kZeroByteRefused);
+            return;
+        }
+    }
+
+    ConversionOptions options;
+    options.size = size_text_of(tags);
+    platform.begin_wait_cursor();
+    const ConvertedFile conversion = convert_file(loaded.bytes, options);
+    platform.end_wait_cursor();
+    if (!conversion.ok) {
+        show_message(platform, kWriteFailed);
+        return;
+    }
+    confirm_and_write(platform, loaded.origin, conversion.count, conversion.output);
+}
 
 // The flow from the read on, for the file the dialog component holds.
 void convert_save(Window& window, const StyleTags& tags) {
@@ -21,6 +82,11 @@ void convert_save(Window& window, const StyleTags& tags) {
     ReadResult loaded;
     loaded.ok = true;
     if (!path.empty()) loaded = platform.read_file(path);
+    if (const Encoding encoding = detect_encoding(loaded.bytes);
+        loaded.ok && encoding != Encoding::ansi) {
+        convert_save_unicode(window, tags, loaded, encoding);
+        return;
+    }
     const bool refused = why_not_convertible(loaded.bytes).has_value();
 
     window.set_box_content(ControlId::content_box, bytes_to_text(loaded.bytes));
@@ -40,17 +106,7 @@ void convert_save(Window& window, const StyleTags& tags) {
     Conversion conversion = convert_subtitles(text, tags.style, tags.promo);
     platform.end_wait_cursor();
 
-    if (!ask_yes_no(platform, confirmation_text(conversion.count), kConfirmCaption)) return;
-    // What is written goes to the file that was read, and only while it is
-    // as it was read: the question may have stood open for a long time.
-    const WriteResult written = platform.write_file(loaded.origin, conversion.output);
-    if (written.ok) {
-        show_message(platform, kWriteSucceeded);
-    } else if (written.failure == WriteResult::Failure::changed_since_read) {
-        show_message(platform, kChangedSinceRead);
-    } else {
-        show_message(platform, kWriteFailed);
-    }
+    confirm_and_write(platform, loaded.origin, conversion.count, conversion.output);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/byte_text.h"
+#include "core/encoding.h"
 #include "files/file_io.h"
 #include "ui/window_model.h"
 
@@ -71,10 +72,12 @@ public:
     // Delivers events until the window is gone.
     virtual void run_event_loop() = 0;
 
-    // The content of an edit box, byte for byte as last set or as edited.
+    // The content of an edit box, byte for byte as last set or as edited
+    // (in the encoding it was last set in).
     virtual ByteText box_text(ControlId box) = 0;
-    // Replaces an edit box's content with exactly these bytes.
-    virtual void set_box_text(ControlId box, std::string_view text) = 0;
+    // Replaces an edit box's content with exactly these bytes, shown as text
+    // in `encoding`: Encoding::ansi (GBK) or Encoding::utf8.
+    virtual void set_box_text(ControlId box, std::string_view text, Encoding encoding) = 0;
 
     // Runs the file dialog; the full path of the chosen file on OK, nothing
     // on Cancel or failure.

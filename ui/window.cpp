@@ -16,11 +16,11 @@ ByteText Window::get_box_content(ControlId box) {
     return bytes_to_text(platform_.box_text(box));
 }
 
-void Window::set_box_content(ControlId box, std::string_view text) {
+void Window::set_box_content(ControlId box, std::string_view text, Encoding encoding) {
     assert(is_edit_box(box) && "only the edit boxes have content");
     bool& flag = box == ControlId::content_box ? setting_content_box_ : setting_size_box_;
     flag = true;
-    platform_.set_box_text(box, as_text(text));
+    platform_.set_box_text(box, as_text(text), encoding);
     flag = false;
     events_.raise(box, Event::content_changed);
 }

@@ -24,7 +24,8 @@ public:
     // Makes `text` the box's whole content, byte for byte, then raises the
     // box's content-changed event exactly once. The box's own change notices
     // while it is being set are not reported (see `is_being_set`).
-    void set_box_content(ControlId box, std::string_view text);
+    // The text is GBK unless `encoding` says UTF-8 (a subtitle file's text).
+    void set_box_content(ControlId box, std::string_view text, Encoding encoding = Encoding::ansi);
 
     // True only while set_box_content replaces this box's content.
     bool is_being_set(ControlId box) const noexcept;

@@ -51,7 +51,7 @@ const char* const kNo = "\xB7\xF1(&N)";      // 否(&N)
 
 // How CR LF shows in a widget: as a line break. A lone CR or LF stays in
 // the bytes the box keeps but has no face of its own.
-QString shown_text(std::string_view bytes) {
+QString shown_text(std::string_view bytes, Encoding encoding = Encoding::ansi) {
     std::string lines;
     lines.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -62,12 +62,17 @@ QString shown_text(std::string_view bytes) {
             lines.push_back(bytes[i]);
         }
     }
+    if (encoding == Encoding::utf8) {
+        return QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
+    }
     return from_gbk(lines);
 }
 
-std::string typed_bytes(const QString& text) {
+std::string typed_bytes(const QString& text, Encoding encoding) {
     std::string bytes;
-    for (const char c : to_gbk(text)) {
+    const QByteArray utf8 = encoding == Encoding::utf8 ? text.toUtf8() : QByteArray();
+    for (const char c :
+         encoding == Encoding::utf8 ? std::string(utf8.constData(), utf8.size()) : to_gbk(text)) {
         if (c == '\n')
             bytes += "\r\n";
         else
@@ -124,6 +129,7 @@ struct QtPlatform::State : QObject {
     struct Shadow {
         std::string bytes;
         bool valid = false;
+        Encoding encoding = Encoding::ansi;  // how the box shows them
     };
     std::map<ControlId, Shadow> shadows;
     bool setting = false;
@@ -359,18 +365,20 @@ ByteText QtPlatform::box_text(ControlId box) {
     State& s = *state_;
     const State::Shadow& shadow = s.shadows[box];
     if (shadow.valid) return shadow.bytes;
-    if (box == ControlId::content_box) return typed_bytes(s.content_box->toPlainText());
+    if (box == ControlId::content_box) {
+        return typed_bytes(s.content_box->toPlainText(), shadow.encoding);
+    }
     return to_gbk(s.size_box->text());
 }
 
-void QtPlatform::set_box_text(ControlId box, std::string_view text) {
+void QtPlatform::set_box_text(ControlId box, std::string_view text, Encoding encoding) {
     State& s = *state_;
     s.setting = true;
-    s.shadows[box] = {std::string(text), true};
+    s.shadows[box] = {std::string(text), true, encoding};
     if (box == ControlId::content_box) {
-        s.content_box->setPlainText(shown_text(text));
+        s.content_box->setPlainText(shown_text(text, encoding));
     } else {
-        s.size_box->setText(shown_text(text));
+        s.size_box->setText(shown_text(text, encoding));
     }
     s.setting = false;
 }

@@ -37,7 +37,7 @@ public:
     void show_window() override;
     void run_event_loop() override;
     ByteText box_text(ControlId box) override;
-    void set_box_text(ControlId box, std::string_view text) override;
+    void set_box_text(ControlId box, std::string_view text, Encoding encoding) override;
     std::optional<ByteText> run_file_dialog(const FileDialogRequest& request) override;
     MessageAnswer message_box(std::string_view text, std::string_view caption,
                               MessageButtons buttons, MessageIcon icon) override;

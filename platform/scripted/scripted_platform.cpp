@@ -50,6 +50,11 @@ void ScriptedPlatform::answer_message(MessageAnswer answer, std::function<void()
     message_answers_.emplace_back(answer, std::move(while_shown));
 }
 
+Encoding ScriptedPlatform::encoding_of(ControlId box) const {
+    const auto found = encodings_.find(box);
+    return found == encodings_.end() ? Encoding::ansi : found->second;
+}
+
 ByteText ScriptedPlatform::text_of(ControlId control) const {
     const auto found = texts_.find(control);
     return found == texts_.end() ? ByteText() : found->second;
@@ -90,8 +95,9 @@ ByteText ScriptedPlatform::box_text(ControlId box) {
     return texts_[box];
 }
 
-void ScriptedPlatform::set_box_text(ControlId box, std::string_view text) {
+void ScriptedPlatform::set_box_text(ControlId box, std::string_view text, Encoding encoding) {
     texts_[box] = ByteText(text);
+    encodings_[box] = encoding;
     // A toolkit reports its own change notice here too; the program must
     // not pass it on.
     events_->raise(box, Event::content_changed);

@@ -64,6 +64,8 @@ public:
     EventSink* events() const noexcept { return events_; }
     // The text a control shows (edit boxes: their content).
     ByteText text_of(ControlId control) const;
+    // The encoding an edit box's content was last set in.
+    Encoding encoding_of(ControlId box) const;
 
     // Platform.
     bool create_window(EventSink& events) override;
@@ -71,7 +73,7 @@ public:
     void show_window() override;
     void run_event_loop() override;
     ByteText box_text(ControlId box) override;
-    void set_box_text(ControlId box, std::string_view text) override;
+    void set_box_text(ControlId box, std::string_view text, Encoding encoding) override;
     std::optional<ByteText> run_file_dialog(const FileDialogRequest& request) override;
     MessageAnswer message_box(std::string_view text, std::string_view caption,
                               MessageButtons buttons, MessageIcon icon) override;
@@ -90,6 +92,7 @@ private:
     std::deque<std::optional<ByteText>> dialog_answers_;
     std::deque<std::pair<MessageAnswer, std::function<void()>>> message_answers_;
     std::map<ControlId, ByteText> texts_;
+    std::map<ControlId, Encoding> encodings_;
     std::vector<ControlId> created_;
     std::vector<Message> messages_;
     std::vector<FileDialogRequest> dialogs_;

@@ -33,9 +33,21 @@ int child_id(ControlId id) {
 }
 
 struct BoxShadow {
-    std::string bytes;   // what set_box_text put there last
-    bool fresh = false;  // false once the user has edited the box
+    std::string bytes;                   // what set_box_text put there last
+    bool fresh = false;                  // false once the user has edited the box
+    Encoding encoding = Encoding::ansi;  // how the box shows them
 };
+
+// UTF-8 to the system's wide characters, for the one box that shows a
+// UTF-8 subtitle file.
+std::wstring wide_from_utf8(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    return wide;
+}
 
 }  // namespace
 
@@ -331,11 +343,17 @@ bool Win32Platform::create_window(EventSink& events) {
         const bool edit = settings.kind == ControlKind::multi_line_edit ||
                           settings.kind == ControlKind::single_line_edit;
         const DWORD control_ex_style = settings.sunken_border ? WS_EX_CLIENTEDGE : 0;
-        HWND hwnd = CreateWindowExA(
-            control_ex_style, class_name, "", control_style(settings), settings.place.left,
-            settings.place.top, settings.place.width, settings.place.height, s.window,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(child_id(settings.id))), s.instance,
-            nullptr);
+        const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(child_id(settings.id)));
+        // The content box is a wide-character control, so that it can show a
+        // UTF-8 file whole; the ANSI calls still give it GBK as before.
+        HWND hwnd =
+            settings.kind == ControlKind::multi_line_edit
+                ? CreateWindowExW(control_ex_style, L"EDIT", L"", control_style(settings),
+                                  settings.place.left, settings.place.top, settings.place.width,
+                                  settings.place.height, s.window, menu, s.instance, nullptr)
+                : CreateWindowExA(control_ex_style, class_name, "", control_style(settings),
+                                  settings.place.left, settings.place.top, settings.place.width,
+                                  settings.place.height, s.window, menu, s.instance, nullptr);
         if (hwnd == nullptr) {
             s.setting = false;
             DestroyWindow(s.window);
@@ -400,22 +418,40 @@ ByteText Win32Platform::box_text(ControlId box) {
     if (shadow.fresh) return shadow.bytes;
     HWND hwnd = state_->control(box);
     if (hwnd == nullptr) return shadow.bytes;
+    if (shadow.encoding == Encoding::utf8) {
+        std::wstring wide(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+        const int got = GetWindowTextW(hwnd, wide.data(), static_cast<int>(wide.size()));
+        if (got <= 0) return {};
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), got, nullptr, 0, nullptr, nullptr);
+        std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+        if (length > 0) {
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), got, utf8.data(), length, nullptr,
+                                nullptr);
+        }
+        return utf8;
+    }
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
     const int got = GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
     return text;
 }
 
-void Win32Platform::set_box_text(ControlId box, std::string_view text) {
+void Win32Platform::set_box_text(ControlId box, std::string_view text, Encoding encoding) {
     if (box != ControlId::content_box && box != ControlId::size_box) return;
     // The control may not keep every byte (a lone CR or LF, a byte the code
     // page cannot map); the shadow does, until the user edits the box.
     const std::string bytes = up_to_zero(text);
-    state_->shadow(box) = {bytes, true};
+    state_->shadow(box) = {bytes, true, encoding};
     HWND hwnd = state_->control(box);
     if (hwnd == nullptr) return;
     state_->setting = true;
-    SetWindowTextA(hwnd, bytes.c_str());
+    if (encoding == Encoding::utf8) {
+        // The ANSI call would show UTF-8 as GBK; the wide one shows it right.
+        SetWindowTextW(hwnd, wide_from_utf8(bytes).c_str());
+    } else {
+        SetWindowTextA(hwnd, bytes.c_str());
+    }
     state_->setting = false;
 }
 

@@ -84,7 +84,7 @@ TEST(ConvertFile, TagsFollowTheSizeFontAndOutlineOptions) {
     struct TagCase {
         const char* size;
         const char* font;
-        Rgb outline;
+        RgbColour outline;
         std::string style, promo;
     };
     const std::vector<TagCase> cases = {

@@ -269,14 +269,31 @@ TEST_F(QtWindow, ContentBoxGivesBackTheBytesItWasGiven) {
     run([this] {
         // Lone CR and LF, a byte GBK cannot map before CR LF, a long text.
         const std::string awkward = "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
-        platform_.set_box_text(ControlId::content_box, awkward);
+        platform_.set_box_text(ControlId::content_box, awkward, Encoding::ansi);
         EXPECT_EQ(platform_.box_text(ControlId::content_box), awkward);
         // Once the person edits the box, its content is what it shows.
-        platform_.set_box_text(ControlId::content_box, "x\r\n\xC4\xE3");
+        platform_.set_box_text(ControlId::content_box, "x\r\n\xC4\xE3", Encoding::ansi);
         content_box()->setFocus();
         content_box()->moveCursor(QTextCursor::End);
         QTest::keyClicks(content_box(), QStringLiteral("y"));
         EXPECT_EQ(platform_.box_text(ControlId::content_box), "x\r\n\xC4\xE3y");
+    });
+}
+
+TEST_F(QtWindow, ContentBoxShowsUtf8Readably) {
+    run([this] {
+        // UTF-8: 中文 and a character GBK has not (U+1F600).
+        const std::string utf8 = "1\r\n\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80";
+        platform_.set_box_text(ControlId::content_box, utf8, Encoding::utf8);
+        EXPECT_EQ(
+            content_box()->toPlainText(),
+            QStringLiteral("1\n") + QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"));
+        EXPECT_EQ(platform_.box_text(ControlId::content_box), utf8);
+        // Edited, it gives back what it shows, still in UTF-8.
+        content_box()->setFocus();
+        content_box()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(content_box(), QStringLiteral("y"));
+        EXPECT_EQ(platform_.box_text(ControlId::content_box), utf8 + "y");
     });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "core/conversion.h"
 #include "core/convert.h"
 #include "core/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
@@ -203,6 +204,45 @@ TEST_F(Flow, FileWithAZeroByteIsShownButLeftAlone) {
     EXPECT_EQ(messages()[0].text, kZeroByteRefused);
     EXPECT_EQ(messages()[0].buttons, MessageButtons::ok);
     EXPECT_EQ(slurp(path), utf16);
+}
+
+TEST_F(Flow, Utf8AndUtf16FilesAreShownAndWrittenInTheirOwnEncoding) {
+    // UTF-8: 中 (its last byte would swallow the CR of the CR LF after it in
+    // GBK's two-byte stepping).
+    const std::string text = "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE4\xB8\xAD\r\n";
+    std::string utf16 = "\xFE\xFF";
+    append_utf16(text, true, utf16);
+    std::string with_bom = text;
+    with_bom.insert(0, "\xEF\xBB\xBF");
+    const std::vector<std::string> files = {text, with_bom, utf16};
+    const std::vector<std::string> paths = {file("u8.srt", files[0]), file("bom.srt", files[1]),
+                                            file("u16.srt", files[2])};
+    for (const std::string& path : paths) click(path, {MessageAnswer::yes, MessageAnswer::ok});
+    run();
+    ASSERT_EQ(messages().size(), 2 * files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(messages()[2 * i].text, confirmation_text(1)) << i;
+        EXPECT_EQ(messages()[2 * i + 1].text, kWriteSucceeded) << i;
+        const ConvertedFile expected = convert_file(files[i], ConversionOptions{});
+        EXPECT_EQ(slurp(paths[i]), expected.output) << i;
+        EXPECT_NE(expected.output, files[i]) << i;
+    }
+    // The box shows the last one's text as UTF-8, without its BOM.
+    EXPECT_EQ(platform_.encoding_of(ControlId::content_box), Encoding::utf8);
+    EXPECT_EQ(platform_.text_of(ControlId::content_box), text);
+}
+
+TEST_F(Flow, InvalidUtf16IsRefusedAndLeftAlone) {
+    const std::string bad(
+        "\xFF\xFE"
+        "1\0\x00\xDC",
+        6);  // a lone low surrogate
+    const std::string path = file("bad.srt", bad);
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
+    run();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, kInvalidUtf16Refused);
+    EXPECT_EQ(slurp(path), bad);
 }
 
 TEST_F(Flow, LineFeedOnlyFileIsOneLine) {

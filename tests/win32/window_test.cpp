@@ -305,12 +305,12 @@ TEST_F(Win32Window, ContentBoxGivesBackTheBytesItWasGiven) {
     run([this] {
         // Lone CR and LF, a byte GBK cannot map before CR LF, a long text.
         const std::string awkward = "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
-        platform_->set_box_text(ControlId::content_box, awkward);
+        platform_->set_box_text(ControlId::content_box, awkward, Encoding::ansi);
         platform_->handle_pending_messages();
         EXPECT_EQ(platform_->box_text(ControlId::content_box), awkward);
         EXPECT_GT(GetWindowTextLengthA(handle(ControlId::content_box)), 65536);
         // Once the person edits the box, its content is what it shows.
-        platform_->set_box_text(ControlId::content_box, "x\r\n\xC4\xE3");
+        platform_->set_box_text(ControlId::content_box, "x\r\n\xC4\xE3", Encoding::ansi);
         HWND content = handle(ControlId::content_box);
         SetFocus(content);
         SendMessageA(content, EM_SETSEL, 5, 5);
