@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end benchmark: bigsub-cli --stdout on a generated 48 MB subtitle file
-# against a plain read-whole/write-whole copy of the same file, in the same
-# run, with the outputs going to a file beside the input.
+# End-to-end benchmark: bigsub-cli --stdout in each output form (braces,
+# font, ass) on a generated 48 MB subtitle file against a plain
+# read-whole/write-whole copy of the same file, in the same run, with the
+# outputs going to a file beside the input.
 #
 #   bench/run.sh [CUES] [RUNS]     (defaults: 600000 cues, 7 runs of each)
 set -euo pipefail
@@ -32,22 +33,26 @@ measure() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-: >"$work/copy" && : >"$work/cli"
+: >"$work/copy" && : >"$work/braces" && : >"$work/font" && : >"$work/ass"
 for _ in $(seq "$runs"); do
     measure "$build/bench/copy_whole" "$input" >>"$work/copy"
-    measure "$build/cli/bigsub-cli" --stdout "$input" >>"$work/cli"
+    for form in braces font ass; do
+        measure "$build/cli/bigsub-cli" --form "$form" --stdout "$input" >>"$work/$form"
+    done
 done
 
 copy_us=$(cut -d' ' -f1 "$work/copy" | median)
-cli_us=$(cut -d' ' -f1 "$work/cli" | median)
-cli_kib=$(cut -d' ' -f2 "$work/cli" | sort -n | tail -1)
 copy_kib=$(cut -d' ' -f2 "$work/copy" | sort -n | tail -1)
 
-awk -v size="$size" -v cues="$cues" -v runs="$runs" -v copy="$copy_us" -v cli="$cli_us" \
-    -v cli_kib="$cli_kib" -v copy_kib="$copy_kib" 'BEGIN {
-    printf "input: %d bytes (%.1f MB), %d cues, median of %d runs each\n", size, size / 1e6, cues, runs
-    printf "read-whole/write-whole copy: %8.1f ms, peak %6.1f MB\n", copy / 1000, copy_kib / 1024
-    printf "bigsub-cli --stdout:         %8.1f ms, peak %6.1f MB\n", cli / 1000, cli_kib / 1024
-    printf "time ratio (cli / copy):     %8.2f   (target at most 1.5)\n", cli / copy
-    printf "peak memory / file size:     %8.2f   (target at most 2.6)\n", cli_kib * 1024 / size
-}'
+printf 'input: %d bytes (%.1f MB), %d cues, median of %d runs each\n' "$size" \
+    "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')" "$cues" "$runs"
+awk -v copy="$copy_us" -v kib="$copy_kib" 'BEGIN {
+    printf "read-whole/write-whole copy:        %8.1f ms, peak %6.1f MB\n", copy / 1000, kib / 1024 }'
+for form in braces font ass; do
+    us=$(cut -d' ' -f1 "$work/$form" | median)
+    kib=$(cut -d' ' -f2 "$work/$form" | sort -n | tail -1)
+    awk -v form="$form" -v us="$us" -v kib="$kib" -v copy="$copy_us" -v size="$size" 'BEGIN {
+        printf "bigsub-cli --form %-6s --stdout: %8.1f ms, peak %6.1f MB, time ratio %5.2f, memory / size %5.2f\n",
+            form, us / 1000, kib / 1024, us / copy, kib * 1024 / size }'
+done
+echo "targets: braces time ratio at most 1.5, memory / size at most 2.6"

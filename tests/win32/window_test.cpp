@@ -319,6 +319,25 @@ TEST_F(Win32Window, ContentBoxGivesBackTheBytesItWasGiven) {
     });
 }
 
+TEST_F(Win32Window, ContentBoxShowsUtf8Readably) {
+    run([this] {
+        // UTF-8: 中文 and a character GBK has not (U+1F600, a surrogate pair).
+        const std::string utf8 = "1\r\n\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80";
+        platform_->set_box_text(ControlId::content_box, utf8, Encoding::utf8);
+        platform_->handle_pending_messages();
+        HWND content = handle(ControlId::content_box);
+        wchar_t shown[32] = {};
+        GetWindowTextW(content, shown, 32);
+        EXPECT_EQ(std::wstring(shown), std::wstring(L"1\r\n\x4E2D\x6587 \xD83D\xDE00"));
+        EXPECT_EQ(platform_->box_text(ControlId::content_box), utf8);
+        // Edited, it gives back what it shows, still in UTF-8.
+        SetFocus(content);
+        SendMessageW(content, EM_SETSEL, 9, 9);
+        type(content, "y");
+        EXPECT_EQ(platform_->box_text(ControlId::content_box), utf8 + "y");
+    });
+}
+
 TEST_F(Win32Window, ConvertsAFileThroughTheRealDialogAndBoxes) {
     const std::string srt = "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n";
     const std::string path = file("a.srt", srt);
