@@ -24,8 +24,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextOption>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -143,8 +147,63 @@ struct QtPlatform::State : QObject {
     }
 
     void changed(ControlId box) {
+        if (filling) return;  // our own filling in, after the setting was reported
         if (!setting) shadows[box].valid = false;
         events->raise(box, Event::content_changed);
+    }
+
+    // A big text goes into the content box piece by piece: the first piece
+    // at once, the rest from the event loop, so that the window answers (and
+    // the flow goes on to its confirmation) while the box fills. The box
+    // takes no edit until it holds everything; its bytes are the shadow's
+    // meanwhile. A piece is about what a screenful of lines costs.
+    static constexpr qsizetype kFillPiece = 64 * 1024;
+    QString unfilled;  // the text being filled in
+    qsizetype filled = 0;
+    bool filling = false;
+    QTimer fill_timer;
+
+    // Where the piece starting at `from` ends, never between the two halves
+    // of a surrogate pair.
+    qsizetype piece_end(qsizetype from) const {
+        qsizetype end = std::min(unfilled.size(), from + kFillPiece);
+        if (end < unfilled.size() && unfilled.at(end - 1).isHighSurrogate()) ++end;
+        return end;
+    }
+
+    void fill_content_box(QString text) {
+        fill_timer.stop();
+        unfilled = std::move(text);
+        filled = piece_end(0);
+        filling = true;
+        content_box->setPlainText(unfilled.first(filled));
+        filling = false;
+        const bool more = filled < unfilled.size();
+        content_box->setReadOnly(more);
+        if (more) {
+            fill_timer.start(0);
+        } else {
+            unfilled.clear();
+        }
+    }
+
+    void fill_more() {
+        const qsizetype end = piece_end(filled);
+        QTextDocument* document = content_box->document();
+        // The pieces are no edit that Undo could take back piece by piece.
+        document->setUndoRedoEnabled(false);
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        filling = true;
+        cursor.insertText(QStringView(unfilled).sliced(filled, end - filled).toString());
+        filling = false;
+        document->setUndoRedoEnabled(true);
+        filled = end;
+        if (filled == unfilled.size()) {
+            fill_timer.stop();
+            unfilled.clear();
+            content_box->setReadOnly(false);
+        }
     }
 
     // The outer size includes the frame, which the window manager reports
@@ -244,6 +303,7 @@ struct QtPlatform::State : QObject {
 
 QtPlatform::QtPlatform() : state_(std::make_unique<State>()) {
     register_resources();
+    QObject::connect(&state_->fill_timer, &QTimer::timeout, [s = state_.get()] { s->fill_more(); });
 }
 
 QtPlatform::~QtPlatform() = default;
@@ -376,7 +436,7 @@ void QtPlatform::set_box_text(ControlId box, std::string_view text, Encoding enc
     s.setting = true;
     s.shadows[box] = {std::string(text), true, encoding};
     if (box == ControlId::content_box) {
-        s.content_box->setPlainText(shown_text(text, encoding));
+        s.fill_content_box(shown_text(text, encoding));
     } else {
         s.size_box->setText(shown_text(text, encoding));
     }

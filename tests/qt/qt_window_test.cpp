@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -294,6 +295,35 @@ TEST_F(QtWindow, ContentBoxShowsUtf8Readably) {
         content_box()->moveCursor(QTextCursor::End);
         QTest::keyClicks(content_box(), QStringLiteral("y"));
         EXPECT_EQ(platform_.box_text(ControlId::content_box), utf8 + "y");
+    });
+}
+
+// A big text shows its beginning at once and fills in from the event loop;
+// the box's bytes are exact all along, and it takes no edit until full.
+TEST_F(QtWindow, BigTextFillsInWhileTheWindowAnswers) {
+    run([this] {
+        std::string big;
+        for (int line = 0; big.size() < 1'000'000; ++line)
+            big += std::to_string(line) + " \xC4\xE3\xBA\xC3\r\n";
+        platform_.set_box_text(ControlId::content_box, "first text\r\n" + big, Encoding::ansi);
+        // It replaces a fill under way.
+        platform_.set_box_text(ControlId::content_box, big, Encoding::ansi);
+        EXPECT_EQ(platform_.box_text(ControlId::content_box), big);
+        EXPECT_TRUE(content_box()->toPlainText().startsWith(QStringLiteral("0 ")));
+        EXPECT_LT(content_box()->toPlainText().size(), from_gbk(big).size() / 2);
+        EXPECT_TRUE(content_box()->isReadOnly());
+
+        QString shown = from_gbk(big);
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !content_box()->isReadOnly(); }, 20000));
+        EXPECT_TRUE(content_box()->toPlainText() == shown);
+        EXPECT_FALSE(content_box()->document()->isUndoAvailable());
+        EXPECT_EQ(platform_.box_text(ControlId::content_box), big);
+        // Editable again, and an edit is the person's.
+        content_box()->setFocus();
+        content_box()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(content_box(), QStringLiteral("y"));
+        EXPECT_EQ(platform_.box_text(ControlId::content_box), big + "y");
     });
 }
 
