@@ -28,6 +28,12 @@ constexpr int kFirstControlId = 100;
 // More than any subtitle file; the platforms' own default stops at 32 KiB.
 constexpr WPARAM kEditLimit = 0x7FFFFFFE;
 
+// The content box's next piece of a big text, posted to the main window.
+constexpr UINT kFillMessage = WM_APP + 1;
+// About what a screenful of lines costs, in UTF-16 units; a piece ends
+// after a line feed, which is never half of a surrogate pair.
+constexpr std::size_t kFillPiece = 32 * 1024;
+
 int child_id(ControlId id) {
     return kFirstControlId + static_cast<int>(id);
 }
@@ -38,14 +44,14 @@ struct BoxShadow {
     Encoding encoding = Encoding::ansi;  // how the box shows them
 };
 
-// UTF-8 to the system's wide characters, for the one box that shows a
-// UTF-8 subtitle file.
-std::wstring wide_from_utf8(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+// Bytes in a code page (CP_UTF8 for a UTF-8 subtitle file, CP_ACP for the
+// rest) to the system's wide characters, as the ANSI calls would read them.
+std::wstring wide_from(UINT code_page, const std::string& bytes) {
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(bytes.size());
+    const int length = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    if (length > 0) MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), length);
     return wide;
 }
 
@@ -62,6 +68,19 @@ struct Win32Platform::State {
     bool setting = false;  // our own SetWindowTextA is under way
     HCURSOR remembered_cursor = nullptr;
     bool cursor_remembered = false;
+
+    // A big text goes into the content box piece by piece: the first piece
+    // at once, the rest one posted message at a time, so that the window
+    // answers (and the flow goes on to its confirmation) while the box
+    // fills. The box takes no edit until it holds everything; its bytes are
+    // the shadow's meanwhile.
+    std::wstring unfilled;
+    std::size_t filled = 0;
+    WPARAM fill_generation = 0;  // a newer text makes older fill messages void
+    bool filling = false;
+    std::size_t piece_end(std::size_t from) const;
+    void fill_content_box(std::wstring text);
+    void fill_more(WPARAM generation);
 
     HWND& control(ControlId id) { return controls[static_cast<std::size_t>(id)]; }
     BoxShadow& shadow(ControlId box) { return box == ControlId::content_box ? shadow1 : shadow2; }
@@ -178,6 +197,7 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             const auto source = reinterpret_cast<HWND>(lparam);
             const ControlId id = id_of(source);
             const WORD code = HIWORD(wparam);
+            if (id == ControlId::content_box && code == EN_CHANGE && filling) return 0;
             if ((id == ControlId::content_box || id == ControlId::size_box) && code == EN_CHANGE) {
                 // A change that is not our own is the user's: from now on
                 // the control holds the content.
@@ -194,6 +214,12 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
         case WM_CTLCOLORSTATIC: {
             const ControlSettings* settings = nullptr;
             const ControlId id = id_of(reinterpret_cast<HWND>(lparam));
+            if (id == ControlId::content_box) {  // read-only while it fills: still black on white
+                const auto hdc = reinterpret_cast<HDC>(wparam);
+                SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+                SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+            }
             if (id != ControlId::window) settings = &control_settings(id);
             if (settings == nullptr || settings->kind != ControlKind::label) break;
             const auto hdc = reinterpret_cast<HDC>(wparam);
@@ -202,6 +228,9 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
+        case kFillMessage:
+            fill_more(wparam);
+            return 0;
         case WM_SETFOCUS:
             // Whenever the window gets the focus (activated again, a message
             // box closed) it passes it on to the open button; the bare window
@@ -217,6 +246,60 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             break;
     }
     return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+std::size_t Win32Platform::State::piece_end(std::size_t from) const {
+    if (unfilled.size() - from <= kFillPiece) return unfilled.size();
+    const std::size_t line_feed = unfilled.find(L'\n', from + kFillPiece - 1);
+    return line_feed == std::wstring::npos ? unfilled.size() : line_feed + 1;
+}
+
+void Win32Platform::State::fill_content_box(std::wstring text) {
+    HWND box = control(ControlId::content_box);
+    ++fill_generation;
+    unfilled = std::move(text);
+    filled = piece_end(0);
+    filling = true;
+    SetWindowTextW(box, unfilled.substr(0, filled).c_str());
+    filling = false;
+    const bool more = filled < unfilled.size();
+    SendMessageA(box, EM_SETREADONLY, more, 0);
+    if (more) {
+        PostMessageA(window, kFillMessage, fill_generation, 0);
+    } else {
+        std::wstring().swap(unfilled);
+    }
+}
+
+void Win32Platform::State::fill_more(WPARAM generation) {
+    HWND box = control(ControlId::content_box);
+    if (generation != fill_generation || box == nullptr || filled >= unfilled.size()) return;
+    const std::size_t end = piece_end(filled);
+    const std::wstring piece = unfilled.substr(filled, end - filled);
+    // Appended at the end without moving what the person sees: the view and
+    // the selection come back, and nothing is drawn in between.
+    filling = true;
+    SendMessageA(box, WM_SETREDRAW, FALSE, 0);
+    DWORD selection_start = 0;
+    DWORD selection_end = 0;
+    SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&selection_start),
+                 reinterpret_cast<LPARAM>(&selection_end));
+    const LRESULT first_line = SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+    SendMessageA(box, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);  // the end of the text
+    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+    SendMessageA(box, EM_SETSEL, selection_start, selection_end);
+    SendMessageA(box, EM_LINESCROLL, 0,
+                 first_line - SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0));
+    SendMessageA(box, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    filling = false;
+    filled = end;
+    if (filled < unfilled.size()) {
+        PostMessageA(window, kFillMessage, fill_generation, 0);
+    } else {
+        std::wstring().swap(unfilled);
+        SendMessageA(box, EM_SETREADONLY, FALSE, 0);
+    }
 }
 
 // The window's keys, before the control with the focus sees them. True when
@@ -446,9 +529,12 @@ void Win32Platform::set_box_text(ControlId box, std::string_view text, Encoding 
     HWND hwnd = state_->control(box);
     if (hwnd == nullptr) return;
     state_->setting = true;
-    if (encoding == Encoding::utf8) {
+    if (box == ControlId::content_box) {
+        // Wide text for either encoding: the ANSI bytes as the system reads them.
+        state_->fill_content_box(wide_from(encoding == Encoding::utf8 ? CP_UTF8 : CP_ACP, bytes));
+    } else if (encoding == Encoding::utf8) {
         // The ANSI call would show UTF-8 as GBK; the wide one shows it right.
-        SetWindowTextW(hwnd, wide_from_utf8(bytes).c_str());
+        SetWindowTextW(hwnd, wide_from(CP_UTF8, bytes).c_str());
     } else {
         SetWindowTextA(hwnd, bytes.c_str());
     }

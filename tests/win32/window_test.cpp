@@ -338,6 +338,33 @@ TEST_F(Win32Window, ContentBoxShowsUtf8Readably) {
     });
 }
 
+// A big text shows its beginning at once and fills in from the message
+// loop; the box's bytes are exact all along, and it takes no edit until full.
+TEST_F(Win32Window, BigTextFillsInWhileTheWindowAnswers) {
+    run([this] {
+        std::string big;
+        for (int line = 0; big.size() < 1'000'000; ++line)
+            big += std::to_string(line) + " \xC4\xE3\xBA\xC3\r\n";
+        HWND content = handle(ControlId::content_box);
+        const auto read_only = [content] {
+            return (GetWindowLongA(content, GWL_STYLE) & ES_READONLY) != 0;
+        };
+        platform_->set_box_text(ControlId::content_box, "first text\r\n" + big, Encoding::ansi);
+        // It replaces a fill under way.
+        platform_->set_box_text(ControlId::content_box, big, Encoding::ansi);
+        EXPECT_EQ(platform_->box_text(ControlId::content_box), big);
+        EXPECT_LT(GetWindowTextLengthA(content), static_cast<int>(big.size() / 2));
+        EXPECT_TRUE(read_only());
+        for (int round = 0; round < 100000 && read_only(); ++round)
+            platform_->handle_pending_messages();
+        EXPECT_FALSE(read_only());
+        EXPECT_TRUE(window_text(content) == big);
+        EXPECT_EQ(SendMessageA(content, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        EXPECT_FALSE(SendMessageA(content, EM_CANUNDO, 0, 0));
+        EXPECT_EQ(platform_->box_text(ControlId::content_box), big);
+    });
+}
+
 TEST_F(Win32Window, ConvertsAFileThroughTheRealDialogAndBoxes) {
     const std::string srt = "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n";
     const std::string path = file("a.srt", srt);
