@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -239,10 +242,36 @@ struct QtPlatform::State : QObject {
             case QEvent::Resize:
                 fit_to_frame();
                 break;
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (!dropped_file(*drag).isEmpty()) drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QString file = dropped_file(*drop);
+                if (file.isEmpty()) return true;
+                drop->acceptProposedAction();
+                // The flow shows modal boxes: it runs once the drop is over,
+                // not inside it, where the program that dragged would wait.
+                QTimer::singleShot(0, window.get(), [this, name = QFile::encodeName(file)] {
+                    events->file_dropped(name.toStdString());
+                });
+                return true;
+            }
             default:
                 break;
         }
         return false;
+    }
+
+    // The first local file among what is dragged; empty when there is none.
+    static QString dropped_file(const QDropEvent& drop) {
+        for (const QUrl& url : drop.mimeData()->urls()) {
+            if (url.isLocalFile()) return url.toLocalFile();
+        }
+        return {};
     }
 
     // The window's keys, looked at before the focused control sees them.
@@ -324,6 +353,9 @@ bool QtPlatform::create_window(EventSink& events) {
     QWidget& window = *s.window;
     window.setWindowTitle(from_gbk(kMainWindow.title));
     window.setWindowIcon(QIcon(QStringLiteral(":/bigsub/bigsub.png")));
+    // A file dropped anywhere onto the window is opened; the edit boxes
+    // take no drops of their own.
+    window.setAcceptDrops(true);
     window.setFixedSize(kMainWindow.outer_width, kMainWindow.outer_height);
     window.move(kMainWindow.stored_left, kMainWindow.stored_top);
 
@@ -340,6 +372,7 @@ bool QtPlatform::create_window(EventSink& events) {
             }
             case ControlKind::multi_line_edit: {
                 auto* edit = new QPlainTextEdit(&window);
+                edit->setAcceptDrops(false);
                 edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
                 edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -353,6 +386,7 @@ bool QtPlatform::create_window(EventSink& events) {
             }
             case ControlKind::single_line_edit: {
                 auto* edit = new QLineEdit(&window);
+                edit->setAcceptDrops(false);
                 edit->setMaxLength(INT_MAX);
                 edit->setAlignment(settings.align == Align::center ? Qt::AlignCenter
                                                                    : Qt::AlignLeft);

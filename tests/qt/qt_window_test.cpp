@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -353,6 +355,36 @@ TEST_F(QtWindow, ConvertsAFileThroughTheRealDialogAndBoxes) {
     EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
     EXPECT_EQ(boxes_[1].buttons, std::vector<std::string>{"\xC8\xB7\xB6\xA8"});  // 确定
     EXPECT_EQ(platform_.box_text(ControlId::content_box), srt);
+}
+
+// A file dropped onto the window goes straight to the confirmation; the
+// dialog then starts on it. The edit boxes take no drop of their own.
+TEST_F(QtWindow, DroppedFileSkipsTheDialog) {
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n";
+    const std::string dropped = file("dropped.srt", srt);
+    run([&] {
+        EXPECT_FALSE(content_box()->acceptDrops());
+        EXPECT_FALSE(size_box()->acceptDrops());
+        answers_ = {{{}, QMessageBox::Yes}, {{}, QMessageBox::Ok}};
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+        QWidget* window = widget(ControlId::window);
+        const QPoint at(200, 200);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &drop);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return boxes_.size() == 2; }));
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        answers_ = {{std::nullopt, {}}, {{}, QMessageBox::No}};
+        QTest::mouseClick(widget(ControlId::open_button), Qt::LeftButton);
+    });
+    EXPECT_EQ(slurp(dropped), convert_subtitles(srt, kStyleTagDefault, kPromoTagDefault).output);
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(boxes_[0].title, kConfirmCaption);
+    EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
+    EXPECT_EQ(dialogs_seen_, std::vector<std::string>{dropped});  // the dialog starts on it
 }
 
 TEST_F(QtWindow, CancelledDialogOpensOnTheFileChosenLast) {
