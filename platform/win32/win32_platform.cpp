@@ -12,6 +12,7 @@
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <array>
 #include <string>
@@ -228,6 +229,17 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
+        case WM_DROPFILES: {
+            // A file dropped onto the window: the flow runs on the first.
+            const auto drop = reinterpret_cast<HDROP>(wparam);
+            std::string path(DragQueryFileA(drop, 0, nullptr, 0), '\0');
+            if (!path.empty()) {
+                DragQueryFileA(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+            }
+            DragFinish(drop);
+            if (!path.empty() && events != nullptr) events->file_dropped(path);
+            return 0;
+        }
         case kFillMessage:
             fill_more(wparam);
             return 0;
@@ -409,6 +421,7 @@ bool Win32Platform::create_window(EventSink& events) {
     // Set on the window too, not only its class: some shells ask the window.
     SendMessageA(s.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window_class.hIcon));
     SendMessageA(s.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_class.hIconSm));
+    DragAcceptFiles(s.window, TRUE);  // a file dropped onto the window is opened
 
     // The outer size is fixed, whatever the frame of this system measures.
     RECT outer{};

@@ -3,6 +3,7 @@
 // and message boxes, answered by the test as a person would answer them.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <deque>
@@ -363,6 +364,33 @@ TEST_F(Win32Window, BigTextFillsInWhileTheWindowAnswers) {
         EXPECT_FALSE(SendMessageA(content, EM_CANUNDO, 0, 0));
         EXPECT_EQ(platform_->box_text(ControlId::content_box), big);
     });
+}
+
+// A file dropped onto the window goes straight to the confirmation; the
+// dialog then starts on it.
+TEST_F(Win32Window, DroppedFileSkipsTheDialog) {
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3\r\n";
+    const std::string dropped = file("dropped.srt", srt);
+    answers_ = {
+        {std::nullopt, IDYES}, {std::nullopt, IDOK}, {std::nullopt, 0}, {std::nullopt, IDNO}};
+    run([&] {
+        EXPECT_NE(GetWindowLongA(window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+        // What the shell hands over: one ANSI name, the list ending in two zeros.
+        HGLOBAL files = GlobalAlloc(GHND, sizeof(DROPFILES) + dropped.size() + 2);
+        auto* header = static_cast<DROPFILES*>(GlobalLock(files));
+        header->pFiles = sizeof(DROPFILES);
+        header->fWide = FALSE;
+        dropped.copy(reinterpret_cast<char*>(header + 1), dropped.size());
+        GlobalUnlock(files);
+        SendMessageA(window(), WM_DROPFILES, reinterpret_cast<WPARAM>(files), 0);
+        SendMessageA(handle(ControlId::open_button), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(slurp(dropped), convert_subtitles(srt, kStyleTagDefault, kPromoTagDefault).output);
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(boxes_[0].title, kConfirmCaption);
+    EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
+    // The dialog starts on it: in its folder, with its name.
+    EXPECT_EQ(dialogs_seen_, std::vector<std::string>{"dropped.srt"});
 }
 
 TEST_F(Win32Window, ConvertsAFileThroughTheRealDialogAndBoxes) {
