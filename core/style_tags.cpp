@@ -5,7 +5,7 @@
 namespace bigsub {
 
 StyleTags default_style_tags() {
-    return {ByteText(kStyleTagDefault), ByteText(kPromoTagDefault)};
+    return {ByteText(kStyleTagDefault), ByteText(kPromoTagDefault), "30"};
 }
 
 std::optional<StyleTags> style_tags_for(std::string_view size_text) {
@@ -16,7 +16,8 @@ std::optional<StyleTags> style_tags_for(std::string_view size_text) {
     const double size = text_to_number(size_text);
     if (!(size - kBase > kMargin)) return std::nullopt;
     return StyleTags{join_bytes({kStyleTagStem, size_text, "}"}),
-                     join_bytes({kPromoTagStem, number_to_text(size + kStep), "}"})};
+                     join_bytes({kPromoTagStem, number_to_text(size + kStep), "}"}),
+                     ByteText(size_text)};
 }
 
 }  // namespace bigsub

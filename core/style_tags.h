@@ -20,6 +20,9 @@ inline constexpr std::string_view kPromoTagStem = "{}{\\fn\xCB\xCE\xCC\xE5\\fs";
 struct StyleTags {
     ByteText style;
     ByteText promo;
+    // The font-size text both were built from, for conversions that write
+    // the tags in another encoding or form.
+    ByteText size;
 
     bool operator==(const StyleTags&) const = default;
 };

@@ -13,14 +13,6 @@ namespace bigsub {
 
 namespace {
 
-// The size text the style tag was built from: it stands between the stem and
-// the closing brace.
-ByteText size_text_of(const StyleTags& tags) {
-    const std::string_view style = tags.style;
-    if (!style.starts_with(kStyleTagStem) || !style.ends_with("}")) return "30";
-    return ByteText(style.substr(kStyleTagStem.size(), style.size() - kStyleTagStem.size() - 1));
-}
-
 // Asks, and on Yes writes the output to the file that was read, and only
 // while it is as it was read: the question may have stood open for a long
 // time.
@@ -61,7 +53,7 @@ void convert_save_unicode(Window& window, const StyleTags& tags, const ReadResul
     }
 
     ConversionOptions options;
-    options.size = size_text_of(tags);
+    if (!tags.size.empty()) options.size = tags.size;
     platform.begin_wait_cursor();
     const ConvertedFile conversion = convert_file(loaded.bytes, options);
     platform.end_wait_cursor();

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 using scripted::ScriptedPlatform;
 
 StyleTags tags_for(const std::string& size, const std::string& promo_size) {
-    return {std::string(kStyleTagStem) + size + "}", std::string(kPromoTagStem) + promo_size + "}"};
+    return {std::string(kStyleTagStem) + size + "}", std::string(kPromoTagStem) + promo_size + "}",
+            size};
 }
 
 class App : public ::testing::Test {

@@ -45,6 +45,7 @@ TEST(StyleTags, AcceptedTextsBuildBothTags) {
         ASSERT_TRUE(tags) << c.box;
         EXPECT_EQ(tags->style, std::string(kStyleTagStem) + c.style_end) << c.box;
         EXPECT_EQ(tags->promo, std::string(kPromoTagStem) + c.promo_end) << c.box;
+        EXPECT_EQ(tags->size, c.box) << c.box;  // what other encodings and forms are built from
     }
     // "30" gives back exactly the defaults.
     EXPECT_EQ(style_tags_for("30"), default_style_tags());

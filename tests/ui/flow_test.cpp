@@ -308,5 +308,20 @@ TEST_F(Flow, UsesTheTagsOfTheMomentOfTheClick) {
                                      std::string(kPromoTagStem) + "5}"));
 }
 
+TEST_F(Flow, Utf8FileTakesTheSizeOfTheMomentOfTheClick) {
+    // The size box decides for UTF-8 files too, though their tags are built anew.
+    const std::string text = "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE4\xB8\xAD\r\n";
+    const std::string path = file("u8.srt", text);
+    platform_.backspace(ControlId::size_box);
+    platform_.backspace(ControlId::size_box);
+    platform_.paste(ControlId::size_box, "4\xA3\xB5");  // 4５
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
+    run();
+    ConversionOptions options;
+    options.size = "4\xA3\xB5";
+    EXPECT_EQ(slurp(path), convert_file(text, options).output);
+    EXPECT_NE(slurp(path), convert_file(text, ConversionOptions{}).output);
+}
+
 }  // namespace
 }  // namespace bigsub
