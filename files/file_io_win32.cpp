@@ -215,6 +215,7 @@ public:
     }
 
     std::string check_unchanged(const FileOrigin& origin, bool& changed) override {
+        if (std::string error = hold(origin.identity()); !error.empty()) return error;
         Handle now(CreateFileA(origin.name().c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -246,6 +247,9 @@ public:
     std::string sync_folder(const FileOrigin&) override { return {}; }
 
     void discard(const FileOrigin&) override {
+        if (holding_) ReleaseMutex(lock_.get());
+        holding_ = false;
+        lock_.close();
         temporary_.close();
         if (!path_.empty()) {
             SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -255,8 +259,47 @@ public:
     }
 
 private:
+    // Another replace of the same file holds it from its own check to its
+    // rename: waits for it, a while, so that the check then sees what that
+    // one wrote. The lock is a mutex named after the file that was read, not
+    // a lock on the file itself, which would have to stay open across the
+    // replace and could stand in its way. Named in the global namespace, so
+    // that runs in other sessions see it too; one that another user's run
+    // created cannot be opened by us, but it exists only while that run holds
+    // it or waits for it.
+    std::string hold(const FileIdentity& identity) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Global\\bigsub-replace-%llx-%llx",
+                      static_cast<unsigned long long>(identity.device),
+                      static_cast<unsigned long long>(identity.index));
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        for (;;) {
+            const HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+            if (mutex != nullptr) {
+                lock_.reset(mutex);
+                const ULONGLONG now = GetTickCount64();
+                const DWORD wait = WaitForSingleObject(
+                    mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+                // Abandoned: the other run ended between its check and its
+                // rename; the check tells whether it renamed.
+                if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+                    holding_ = true;
+                    return {};
+                }
+                if (wait == WAIT_TIMEOUT) return "is locked by another program";
+                return system_error("cannot lock", GetLastError());
+            }
+            const DWORD error = GetLastError();
+            if (error != ERROR_ACCESS_DENIED) return system_error("cannot lock", error);
+            if (GetTickCount64() >= deadline) return "is locked by another program";
+            Sleep(10);
+        }
+    }
+
     Handle temporary_{INVALID_HANDLE_VALUE};
     std::string path_;  // the temporary file's
+    Handle lock_{INVALID_HANDLE_VALUE};
+    bool holding_ = false;
 };
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
 
+#include "tests/support/failing_steps.h"
 #include "tests/support/scratch_files.h"
 
 namespace bigsub {
@@ -117,6 +120,35 @@ TEST_F(FileIo, RefusedWritesLeaveTheFileAsItWas) {
         EXPECT_EQ(slurp(path), "original") << c.what;
         EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"}) << c.what;
     }
+}
+
+// Two replaces of one file read at the same time, as two runs of the batch
+// command would do: the first to reach the rename holds the file from its
+// check to its rename, and the second, started then, must not report success
+// too.
+TEST_F(FileIo, OfTwoReplacesOfOneReadOnlyTheFirstSucceeds) {
+    const std::string path = file("a.srt", "original");
+    const ReadResult first = read_whole_file(path);
+    const ReadResult second = read_whole_file(path);
+    ASSERT_TRUE(first.ok && second.ok);
+    std::future<WriteResult> other;
+    test_support::FailingSteps steps;
+    steps.before = [&](test_support::Step step) {
+        if (step != test_support::Step::rename) return;
+        other = std::async(std::launch::async,
+                           [&second] { return replace_file(second.origin, "second"); });
+        // Let the other replace run to its end, if it can, before this one renames.
+        (void)other.wait_for(std::chrono::seconds(1));
+    };
+    const WriteResult written = replace_file(first.origin, test_support::whole("first"), steps);
+    ASSERT_TRUE(other.valid());
+    const WriteResult written_second = other.get();
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_FALSE(written_second.ok);
+    EXPECT_EQ(written_second.failure, WriteResult::Failure::changed_since_read)
+        << written_second.error;
+    EXPECT_EQ(slurp(path), "first");
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
 }  // namespace
