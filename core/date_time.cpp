@@ -102,6 +102,27 @@ double parse_folded(std::string_view folded) noexcept {
     return days >= 0 ? days + fraction : days - fraction;
 }
 
+// Eight bytes below 0x80 fold to themselves, and the only way the reader
+// takes all eight as a time is hh?mm?ss: two digits in each field and both
+// separators. Checked directly, since nearly every line of a file is such.
+bool is_ascii_time(const char* p) noexcept {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto separator = [](char c) { return c == '/' || c == '-' || c == ':' || c == '.'; };
+    if (!digit(p[0]) || !digit(p[1]) || !separator(p[2]) || !digit(p[3]) || !digit(p[4]) ||
+        !separator(p[5]) || !digit(p[6]) || !digit(p[7])) {
+        return false;
+    }
+    const auto field = [p](int at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
+    return field(0) <= 23 && field(3) <= 59 && field(6) <= 59;
+}
+
+bool is_ascii(std::string_view bytes) noexcept {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 double parse_date_time(std::string_view text) {
@@ -118,6 +139,7 @@ bool is_timing_line(std::string_view line) noexcept {
     // long enough. A zero byte among them ends the text early.
     line = as_text(line.substr(0, 9));
     if (line.size() < 9) return false;
+    if (is_ascii(line.substr(0, 8))) return is_ascii_time(line.data());
     // The joined text is the prefix and 8 bytes: it always fits here.
     std::array<char, kDatePrefix.size() + 8> joined;
     std::memcpy(joined.data(), kDatePrefix.data(), kDatePrefix.size());

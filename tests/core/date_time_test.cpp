@@ -123,8 +123,9 @@ TEST(IsTimingLine, AnswersByTheFirstEightBytes) {
 TEST(IsTimingLine, AgreesWithReadingThePrefixedPiece) {
     // The test's own definition, composed from the byte operations, over
     // random lines rich in digits, separators and two-byte characters.
-    const char alphabet[] = {'0', '1',    '2',    '5',    '9',    ':',    '.',    '-',    '/', ' ',
-                             ',', '\xA3', '\xB0', '\xBA', '\xC3', '\xEB', '\xCA', '\xB1', 'x'};
+    const char alphabet[] = {'0',    '1',    '2',    '3',    '4',    '5', '6',    '9',
+                             ':',    '.',    '-',    '/',    ' ',    ',', '\xA3', '\xB0',
+                             '\xBA', '\xC3', '\xEB', '\xCA', '\xB1', 'x'};
     std::mt19937 random(777);
     for (int round = 0; round < 200000; ++round) {
         std::string line(random() % 12, ' ');
@@ -133,6 +134,27 @@ TEST(IsTimingLine, AgreesWithReadingThePrefixedPiece) {
             parse_date_time(join_bytes({"1971/09/17/", left_bytes(line, 8)})) != kFail &&
             test_support::byte_length(line) >= 9;
         ASSERT_EQ(is_timing_line(line), expected) << line;
+    }
+    // Every hour, the edges of the minute and the second, and every kind of
+    // byte between them: the shapes nearly every line of a file has.
+    const std::string separators = ":.-/, x";
+    const char* const edges[] = {"00", "09", "59", "60", "99", "0x", "5"};
+    for (int hour = 0; hour < 100; ++hour) {
+        for (const char* minute : edges) {
+            for (const char* second : edges) {
+                for (const char first : separators) {
+                    for (const char next : separators) {
+                        const std::string hh = {char('0' + hour / 10), char('0' + hour % 10)};
+                        const std::string line =
+                            hh + first + minute + next + second + ",000 --> 00:00:04,000";
+                        const bool expected =
+                            parse_date_time(join_bytes({"1971/09/17/", left_bytes(line, 8)})) !=
+                            kFail;
+                        ASSERT_EQ(is_timing_line(line), expected) << line;
+                    }
+                }
+            }
+        }
     }
 }
 
