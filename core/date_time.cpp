@@ -140,6 +140,11 @@ bool is_timing_line(std::string_view line) noexcept {
     line = as_text(line.substr(0, 9));
     if (line.size() < 9) return false;
     if (is_ascii(line.substr(0, 8))) return is_ascii_time(line.data());
+    // A time begins with a digit, a separator or a unit. A two-byte
+    // character can only fold to one (A3 ..) or be one (时 分 秒); any other
+    // leaves the piece unread from its first byte, as in most caption lines.
+    const auto lead = static_cast<unsigned char>(line[0]);
+    if (lead >= 0x80 && lead != 0xA3 && lead != 0xCA && lead != 0xB7 && lead != 0xC3) return false;
     // The joined text is the prefix and 8 bytes: it always fits here.
     std::array<char, kDatePrefix.size() + 8> joined;
     std::memcpy(joined.data(), kDatePrefix.data(), kDatePrefix.size());
