@@ -1,5 +1,6 @@
 #include "core/byte_text.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace bigsub {
@@ -38,6 +39,15 @@ std::size_t LineScanner::find_line_end(std::size_t from) const noexcept {
             continue;
         }
         std::size_t run = 0;
+        // A line of Chinese text is one long run: eight bytes at a time
+        // while all eight are of 0x80 or above, then byte by byte.
+        constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+        while (cr - run >= start_ + 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, base + cr - run - 8, sizeof eight);
+            if ((eight & kHighBits) != kHighBits) break;
+            run += 8;
+        }
         while (cr - run > start_ && static_cast<unsigned char>(base[cr - run - 1]) >= 0x80) ++run;
         if (run % 2 == 0) return cr;
         // The CR is the second byte of a pair; the LF after it is scanned on.

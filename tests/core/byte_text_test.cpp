@@ -87,6 +87,19 @@ TEST(SplitLines, MatchesTheSteppingRuleOnRandomBytes) {
         for (char& c : text) c = alphabet[random() % sizeof alphabet];
         ASSERT_EQ(test_support::split_lines(text), reference_split(text)) << "round " << round;
     }
+    // Long runs of high bytes, as in lines of Chinese text, of every length
+    // around the eight the look-back takes at a time, then CR LF or a stray.
+    const char high[] = {'\xA1', '\xB0', '\xFE', '\x80', '\xD6'};
+    const char low[] = {'\r', '\n', 'a'};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int piece = 0; piece < 4; ++piece) {
+            text.append(random() % 3, 'x');
+            for (std::size_t n = random() % 27; n > 0; --n) text += high[random() % sizeof high];
+            text += random() % 2 ? "\r\n" : std::string(1, low[random() % sizeof low]);
+        }
+        ASSERT_EQ(test_support::split_lines(text), reference_split(text)) << "round " << round;
+    }
 }
 
 TEST(ByteText, LengthsAndLeftBytes) {
