@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -214,11 +215,21 @@ struct QtPlatform::State : QObject {
     // window is sized and centred anew. Without a frame the outer size is
     // the window's own.
     QMargins fitted_frame{-1, -1, -1, -1};
+    // The frame's report comes as a property of the window, which raises no
+    // event of its own when no move or resize comes after it: look for it
+    // for a while after showing. regression: a window left 382 x 289 and
+    // above centre when the move came before the report.
+    QTimer frame_watch;
+    int frame_looks = 0;
+    void watch_frame() {
+        fit_to_frame();
+        if (++frame_looks >= kFrameLooks) frame_watch.stop();
+    }
+    static constexpr int kFrameLooks = 200;  // every 25 ms for 5 s
     void fit_to_frame() {
-        const QRect outer = window->frameGeometry();
-        const QRect inner = window->geometry();
-        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        const QWindow* handle = window->windowHandle();
+        if (handle == nullptr) return;
+        const QMargins frame = handle->frameMargins();
         if (frame == fitted_frame) return;
         fitted_frame = frame;
         window->setFixedSize(kMainWindow.outer_width - frame.left() - frame.right(),
@@ -333,6 +344,8 @@ struct QtPlatform::State : QObject {
 QtPlatform::QtPlatform() : state_(std::make_unique<State>()) {
     register_resources();
     QObject::connect(&state_->fill_timer, &QTimer::timeout, [s = state_.get()] { s->fill_more(); });
+    QObject::connect(&state_->frame_watch, &QTimer::timeout,
+                     [s = state_.get()] { s->watch_frame(); });
 }
 
 QtPlatform::~QtPlatform() = default;
@@ -444,6 +457,8 @@ void QtPlatform::show_window() {
     QWidget& window = *s.window;
     window.show();
     s.fit_to_frame();
+    s.frame_looks = 0;
+    s.frame_watch.start(25);
     clear_title(window);
     window.installEventFilter(&s);
     window.activateWindow();
