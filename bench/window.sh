@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ -z "${BIGSUB_BENCH_INSIDE:-}" ]; then
     case "$backends" in qt | win32 | both) ;; *) echo "usage: $0 [qt|win32|both] [RUNS]" >&2; exit 2 ;; esac
-    cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIGSUB_TESTS=OFF \
+    cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DBIGSUB_TESTS=OFF \
         -DBIGSUB_BENCH=ON -DBIGSUB_QT=ON >/dev/null || exit 1
     cmake --build "$root/build-bench" --target make_srt bigsub >/dev/null || exit 1
     if [ "$backends" != qt ]; then
