@@ -96,19 +96,19 @@ measure() {  # measure BACKEND FILE: prints microseconds
     [ "$backend" = win32 ] && timeout 30 wineserver -w >/dev/null 2>&1
 }
 
-if [ "$backends" != qt ]; then
-    export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    export LANG=zh_CN.GBK LC_ALL=zh_CN.GBK
-    wine=/usr/lib/wine/wine64
-    [ -x "$wine" ] || wine=wine64
-    timeout 300 "$wine" wineboot --init >/dev/null 2>&1
-    timeout 60 wineserver -w >/dev/null 2>&1
-fi
-
 printf '%-8s %10s %10s %10s   (seconds from Enter in the dialog to the confirmation; median of %d)\n' \
     backend 100KB 1MB 10MB "$runs"
 for backend in qt win32; do
     [ "$backends" = both ] || [ "$backends" = "$backend" ] || continue
+    # Wine and its GBK locale only now: the Qt run keeps the desktop's own.
+    if [ "$backend" = win32 ]; then
+        export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+        export LANG=zh_CN.GBK LC_ALL=zh_CN.GBK
+        wine=/usr/lib/wine/wine64
+        [ -x "$wine" ] || wine=wine64
+        timeout 300 "$wine" wineboot --init >/dev/null 2>&1
+        timeout 60 wineserver -w >/dev/null 2>&1
+    fi
     line=$(printf '%-8s' "$backend")
     for size in 100000 1000000 10000000; do
         : >"$work/times"
