@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -60,5 +61,17 @@ private:
     Error error_{};
     bool failed_ = false;
 };
+
+// Writes all that `content` hands over, gathered into large writes. Gives
+// the error of the first write that failed, or one of its own when the
+// content could not all be produced; the empty text when all went out.
+template <typename WriteAll, typename Content>
+std::string write_content(WriteAll write_all, const Content& content) {
+    BufferedWriter writer(std::move(write_all));
+    const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
+    std::string error = writer.finish();
+    if (error.empty() && !complete) error = "cannot write: the content was cut short";
+    return error;
+}
 
 }  // namespace bigsub

@@ -60,10 +60,8 @@ WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
 
     std::string error = steps.create_temporary(origin, steps.can_name_later());
     if (error.empty()) {
-        BufferedWriter writer([&steps](std::string_view bytes) { return steps.write(bytes); });
-        const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
-        error = writer.finish();
-        if (error.empty() && !complete) error = "cannot write: the content was cut short";
+        error =
+            write_content([&steps](std::string_view bytes) { return steps.write(bytes); }, content);
     }
     if (error.empty()) error = steps.keep_attributes(origin);
     if (error.empty()) error = steps.flush();

@@ -430,10 +430,8 @@ WriteResult create_new_file(std::string_view path_view, const ContentSource& con
     };
     std::string error;
     try {
-        BufferedWriter writer([&fd](std::string_view bytes) { return write_all(fd.get(), bytes); });
-        const bool complete = content([&writer](std::string_view piece) { writer.put(piece); });
-        error = writer.finish();
-        if (error.empty() && !complete) error = "cannot write: the content was cut short";
+        error = write_content([&fd](std::string_view bytes) { return write_all(fd.get(), bytes); },
+                              content);
     } catch (...) {
         remove_created();
         throw;
