@@ -308,7 +308,9 @@ void append_ass_text(std::string_view s, std::vector<std::string>& fonts, std::s
 
 std::size_t ass_form(std::string_view utf8_text, const Inserts& inserts, const Put& put) {
     put(byte_order_mark(Encoding::utf8_bom));
-    put("[Script Info]\r\n"
+    put("[Script Info]\r\n");
+    put(kAssMarker);
+    put("\r\n"
         "ScriptType: v4.00+\r\n"
         // The script size VSFilter assumes for SRT, so that a font size
         // looks the same as in the braces form.
@@ -370,6 +372,12 @@ private:
 };
 
 }  // namespace
+
+bool is_bigsub_script(std::string_view bytes) noexcept {
+    if (bytes.starts_with(byte_order_mark(Encoding::utf8_bom))) bytes.remove_prefix(3);
+    constexpr std::string_view kHead = "[Script Info]\r\n";
+    return bytes.starts_with(kHead) && bytes.substr(kHead.size()).starts_with(kAssMarker);
+}
 
 std::optional<Form> form_named(std::string_view name) noexcept {
     if (name == "braces") return Form::braces;

@@ -41,6 +41,12 @@ struct ConversionOptions {
     bool captions = true;
 };
 
+// The comment line the ass form puts first in [Script Info], so that a
+// script BigSub wrote can be told from one it did not; renderers skip it.
+inline constexpr std::string_view kAssMarker = "; Enlarged by BigSub";
+// True for a script the ass form wrote (its first lines as BigSub wrote them).
+bool is_bigsub_script(std::string_view bytes) noexcept;
+
 std::optional<Form> form_named(std::string_view name) noexcept;
 std::optional<LineEnds> line_ends_named(std::string_view name) noexcept;
 // Six hexadecimal digits RRGGBB, either case.
