@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "bigsub_version.h"
-#include "core/conversion.h"
+#include "core/file_conversion.h"
 #include "core/style_tags.h"
 #include "files/file_io.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
-#include "core/convert.h"
+#include "core/file_conversion.h"
+#include "core/braces_pass.h"
 #include "core/style_tags.h"
 #include "tests/support/cli_runs.h"
 #include "tests/support/scratch_files.h"
