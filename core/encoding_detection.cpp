@@ -18,7 +18,7 @@ namespace bigsub {
 namespace {
 
 // Enough text for a clear answer; a whole long file would only cost time.
-constexpr std::size_t kSampleBytes = 32 * 1024;
+constexpr std::size_t kSampleBytes = 16 * 1024;
 // How much better per high byte another code page must read to be taken
 // over the first guess.
 constexpr double kMargin = 0.25;
