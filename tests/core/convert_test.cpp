@@ -192,7 +192,7 @@ TEST(ConvertSubtitles, RemovingTheInsertedBlocksGivesBackTheLines) {
         std::string text;
         for (int i = random() % 60; i > 0; --i) text += pieces[random() % pieces.size()];
         const Conversion result = convert_subtitles(text, kStyle, kPromo);
-        ASSERT_EQ(testing::check_only_blocks_inserted(text, result, kStyle, kPromo), "") << round;
+        ASSERT_EQ(test_support::check_only_blocks_inserted(text, result, kStyle, kPromo), "") << round;
         std::int32_t timing = 0;
         for (const std::string& line : test_support::split_lines(text))
             timing += is_timing_line(line) ? 1 : 0;
