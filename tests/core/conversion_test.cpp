@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -380,6 +384,40 @@ TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
     options.captions = false;
     EXPECT_EQ(convert_file("00:00:01,000 x", options).output,
               "00:00:01,000 x\r\r\n" + std::string(kStyleTagDefault) + "\r\n");
+}
+
+// Each golden NAME.srt converts in every form, with the default options, to
+// the bytes of NAME.FORM.expected. BIGSUB_REWRITE_GOLDEN=1 in the
+// environment writes them afresh instead, for a change of output made on
+// purpose (then read the difference before committing it).
+TEST(ConvertFile, GoldenFilesInEveryForm) {
+    namespace fs = std::filesystem;
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const char* rewrite = std::getenv("BIGSUB_REWRITE_GOLDEN");
+    std::size_t compared = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
+        if (entry.path().extension() != ".srt") continue;
+        const std::string input = read(entry.path());
+        for (const FormSpec& form : kForms) {
+            const fs::path expected =
+                fs::path(entry.path()).replace_extension(std::string(form.name) + ".expected");
+            const ConvertedFile result = convert_file(input, with_form(form.form));
+            ASSERT_TRUE(result.ok) << expected.filename() << result.error;
+            if (rewrite != nullptr && std::string_view(rewrite) == "1") {
+                std::ofstream(expected, std::ios::binary) << result.output;
+                continue;
+            }
+            ASSERT_TRUE(fs::exists(expected)) << expected;
+            EXPECT_EQ(result.output, read(expected)) << expected.filename();
+            ++compared;
+        }
+    }
+    if (rewrite == nullptr) {
+        EXPECT_GT(compared, 0u);
+    }
 }
 
 TEST(ConversionOptions, NamesAndColoursAreReadStrictly) {
