@@ -142,7 +142,7 @@ std::array<std::string, 5> gbk_captions() {
 }  // namespace
 
 Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
-                             std::string_view promo_tag) {
+                             std::string_view promo_tag, LineEnds ends) {
     text = as_text(text);
     style_tag = as_text(style_tag);
     promo_tag = as_text(promo_tag);
@@ -151,14 +151,11 @@ Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
     const Codec& gbk = codec_of(Encoding::gbk);
     // Measured first, so that the output is allocated once at its size.
     std::size_t size = 0;
-    braces_pass(text, LineEnds::crlf, gbk, tags,
-                [&size](std::string_view piece) { size += piece.size(); });
+    braces_pass(text, ends, gbk, tags, [&size](std::string_view piece) { size += piece.size(); });
     Conversion result;
     result.output.reserve(size);
-    result.count =
-        clamp_count(braces_pass(text, LineEnds::crlf, gbk, tags, [&result](std::string_view piece) {
-            result.output.append(piece);
-        }));
+    result.count = clamp_count(braces_pass(
+        text, ends, gbk, tags, [&result](std::string_view piece) { result.output.append(piece); }));
     return result;
 }
 

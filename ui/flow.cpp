@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "core/file_conversion.h"
 #include "core/braces_pass.h"
 #include "core/encoding.h"
+#include "core/file_conversion.h"
 #include "files/file_io.h"
 #include "ui/messages.h"
 #include "ui/open_dialog.h"
@@ -29,8 +29,9 @@ void confirm_and_write(Platform& platform, const FileOrigin& origin, std::int32_
     }
 }
 
-// A UTF-8 or UTF-16 file: shown as UTF-8 and converted from the file's own
-// bytes, in its own encoding (the box only shows it).
+// A file in another encoding than GBK (UTF-8, UTF-16, a legacy code page):
+// shown as UTF-8 and converted from the file's own bytes, in its own
+// encoding (the box only shows it).
 void convert_save_unicode(Window& window, const StyleTags& tags, const ReadResult& loaded,
                           Encoding encoding) {
     Platform& platform = window.platform();
@@ -45,7 +46,11 @@ void convert_save_unicode(Window& window, const StyleTags& tags, const ReadResul
             return;
         }
     } else {
-        window.set_box_content(ControlId::content_box, body, Encoding::utf8);
+        const Codec& codec = codec_of(encoding);
+        window.set_box_content(
+            ControlId::content_box,
+            codec.stepping == Stepping::utf8 ? std::string(body) : decode_to_utf8(codec, body),
+            Encoding::utf8);
         if (why_not_convertible(loaded.bytes)) {
             show_message(platform, kZeroByteRefused);
             return;
@@ -95,7 +100,8 @@ void convert_save(Window& window, const StyleTags& tags) {
     const ByteText text = window.get_box_content(ControlId::content_box);
 
     platform.begin_wait_cursor();
-    Conversion conversion = convert_subtitles(text, tags.style, tags.promo);
+    // A file without CR LF is cut at its own line ends.
+    Conversion conversion = convert_subtitles(text, tags.style, tags.promo, LineEnds::follow);
     platform.end_wait_cursor();
 
     confirm_and_write(platform, loaded.origin, conversion.count, conversion.output);
