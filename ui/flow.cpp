@@ -6,6 +6,7 @@
 #include "core/encoding.h"
 #include "core/file_conversion.h"
 #include "files/file_io.h"
+#include "files/system_code_page.h"
 #include "ui/messages.h"
 #include "ui/open_dialog.h"
 
@@ -58,6 +59,7 @@ void convert_save_unicode(Window& window, const StyleTags& tags, const ReadResul
     }
 
     ConversionOptions options;
+    options.encoding = encoding;  // as detected once, for the box
     if (!tags.size.empty()) options.size = tags.size;
     platform.begin_wait_cursor();
     const ConvertedFile conversion = convert_file(loaded.bytes, options);
@@ -79,7 +81,7 @@ void convert_save(Window& window, const StyleTags& tags) {
     ReadResult loaded;
     loaded.ok = true;
     if (!path.empty()) loaded = platform.read_file(path);
-    if (const Encoding encoding = detect_encoding(loaded.bytes);
+    if (const Encoding encoding = detect_encoding(loaded.bytes, system_code_page());
         loaded.ok && encoding != Encoding::gbk) {
         convert_save_unicode(window, tags, loaded, encoding);
         return;
