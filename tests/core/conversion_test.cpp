@@ -208,14 +208,15 @@ TEST(ConvertFile, RefusesWhatCannotBeWrittenBackWithTheReason) {
         {"00:00:01,000 x", "a}b", "cannot hold"},
         {"00:00:01,000 x", "\xBA\xDA", "not valid UTF-8"},
     };
-    for (const Form form : {Form::braces, Form::font, Form::ass}) {
+    for (const FormSpec& spec : kForms) {
+        const Form form = spec.form;
         for (const Refusal& c : cases) {
             ConversionOptions options = with_form(form);
             options.font = c.font;
             bool put = false;
             const FileConversion result =
                 convert_file_to(c.bytes, options, [&put](std::string_view) { put = true; });
-            if (form == Form::ass && c.font == "\xEB\xA7\x91\xEC\x9D\x80") {
+            if (spec.output == FormOutput::utf8_with_bom && c.font == "\xEB\xA7\x91\xEC\x9D\x80") {
                 EXPECT_TRUE(result.ok);  // the script is UTF-8: any name goes
                 continue;
             }
@@ -365,7 +366,8 @@ TEST(ConvertFile, AssFormTurnsSrtMarkupIntoTags) {
 TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
     std::string text;
     for (int i = 0; i < 1100; ++i) text += "00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n";
-    for (const Form form : {Form::braces, Form::font, Form::ass}) {
+    for (const FormSpec& spec : kForms) {
+        const Form form = spec.form;
         for (const std::string& input : {text, to_utf16(text, false)}) {
             ConversionOptions options = with_form(form);
             options.captions = false;
@@ -373,8 +375,9 @@ TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
             options.captions = true;
             const ConvertedFile with = convert_file(input, options);
             EXPECT_EQ(without.count, 1100);
-            const std::string needle =
-                input == text || form == Form::ass ? "bigsub.example" : std::string("b\0i", 3);
+            const std::string needle = input == text || spec.output == FormOutput::utf8_with_bom
+                                           ? "bigsub.example"
+                                           : std::string("b\0i", 3);
             EXPECT_EQ(without.output.find(needle), std::string::npos);
             EXPECT_NE(with.output.find(needle), std::string::npos);
         }
