@@ -4,18 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace bigsub {
+#include "core/codec.h"
 
-enum class Encoding {
-    ansi,      // the ANSI code page (GBK), as every text of the window
-    utf8,      // UTF-8 without a byte order mark
-    utf8_bom,  // UTF-8 starting with EF BB BF
-    utf16le,   // UTF-16 starting with FF FE
-    utf16be,   // UTF-16 starting with FE FF
-};
+namespace bigsub {
 
 // A byte order mark decides; otherwise bytes that are valid UTF-8 and hold at
 // least one multi-byte sequence are UTF-8; anything else (plain ASCII
@@ -37,6 +32,14 @@ struct Transcoded {
     std::string text;   // the result when ok
     std::string error;  // why not, when not ok
 };
+
+// Why the bytes cannot be converted as a text, or nothing: UTF-32 (with or
+// without its byte order mark), or a zero byte in a file that is not
+// `utf16` (writing it back would lose everything after it).
+std::optional<std::string> why_not_text(std::string_view bytes, bool utf16);
+
+// One code point appended to `out` in UTF-8.
+void append_code_point(char32_t c, std::string& out);
 
 // UTF-16 without its byte order mark to UTF-8. Refuses an odd number of
 // bytes, a lone surrogate and the character U+0000 (a text ends at a zero

@@ -73,7 +73,9 @@ bool is_blank(std::string_view line) noexcept {
     return line.empty();
 }
 
-bool is_index(std::string_view line) noexcept {
+}  // namespace
+
+bool is_index_line(std::string_view line) noexcept {
     skip_blanks(line);
     std::size_t n = 0;
     while (n < line.size() && is_digit(line[n])) ++n;
@@ -81,8 +83,6 @@ bool is_index(std::string_view line) noexcept {
     line.remove_prefix(n);
     return is_blank(line);
 }
-
-}  // namespace
 
 bool read_srt_timing(std::string_view line, std::int64_t& start_ms, std::int64_t& end_ms) noexcept {
     skip_blanks(line);
@@ -117,7 +117,7 @@ void for_each_srt_cue(std::string_view text, const std::function<void(const SrtC
         while (!next_cue && (more = reader.next(line, end))) {
             if (read_srt_timing(line, next_start, next_end)) {
                 next_cue = true;
-            } else if (is_index(line)) {
+            } else if (is_index_line(line)) {
                 // An index starts the next cue when only blank lines stand
                 // between it and a timing line; otherwise it is text.
                 LineReader ahead = reader;

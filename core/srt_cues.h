@@ -20,6 +20,9 @@ struct SrtCue {
     std::string_view timing;              // the timing line, a view into the text read
 };
 
+// An index line: a number, with blanks around it allowed.
+bool is_index_line(std::string_view line) noexcept;
+
 // Reads "H:M:S,f --> H:M:S,f" as players do: hours of one to nine digits,
 // minutes and seconds of one to three (a value over 59 carries), "," or "."
 // before the fraction (its first three digits count; it may be left out), a

@@ -1,4 +1,4 @@
-#include "core/convert.h"
+#include "core/braces_pass.h"
 
 #include <gtest/gtest.h>
 
