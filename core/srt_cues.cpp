@@ -68,6 +68,29 @@ bool read_time(std::string_view& s, std::int64_t& ms, bool& fraction) noexcept {
     return true;
 }
 
+// The shape nearly every timing line has, "00:00:01,000 --> 00:00:04,500",
+// read at fixed places; anything may follow it. Reads as the general reader
+// below does, only faster.
+bool read_usual_timing(std::string_view line, std::int64_t& start_ms,
+                       std::int64_t& end_ms) noexcept {
+    constexpr std::string_view kShape = "00:00:00,000 --> 00:00:00,000";
+    if (line.size() < kShape.size()) return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        if (kShape[i] == '0' ? !is_digit(line[i]) : line[i] != kShape[i]) return false;
+    }
+    const auto time = [line](std::size_t at) {
+        const auto two = [line, at](std::size_t i) -> std::int64_t {
+            return (line[at + i] - '0') * 10 + (line[at + i + 1] - '0');
+        };
+        const std::int64_t thousandths =
+            (line[at + 9] - '0') * 100 + (line[at + 10] - '0') * 10 + (line[at + 11] - '0');
+        return ((two(0) * 60 + two(3)) * 60 + two(6)) * 1000 + thousandths;
+    };
+    start_ms = time(0);
+    end_ms = time(17);
+    return true;
+}
+
 bool is_blank(std::string_view line) noexcept {
     skip_blanks(line);
     return line.empty();
@@ -85,6 +108,7 @@ bool is_index_line(std::string_view line) noexcept {
 }
 
 bool read_srt_timing(std::string_view line, std::int64_t& start_ms, std::int64_t& end_ms) noexcept {
+    if (read_usual_timing(line, start_ms, end_ms)) return true;
     skip_blanks(line);
     std::int64_t start, end;
     bool fraction;
@@ -115,7 +139,14 @@ void for_each_srt_cue(std::string_view text, const std::function<void(const SrtC
         std::int64_t next_start = 0, next_end = 0;
         bool next_cue = false;
         while (!next_cue && (more = reader.next(line, end))) {
-            if (read_srt_timing(line, next_start, next_end)) {
+            // Most lines are text that starts with neither a digit nor "-":
+            // they can be neither a timing line nor an index.
+            std::string_view body = line;
+            skip_blanks(body);
+            if (body.empty()) continue;
+            if (!is_digit(body.front()) && body.front() != '-') {
+                cue.lines.push_back(line);
+            } else if (read_srt_timing(line, next_start, next_end)) {
                 next_cue = true;
             } else if (is_index_line(line)) {
                 // An index starts the next cue when only blank lines stand
@@ -131,7 +162,7 @@ void for_each_srt_cue(std::string_view text, const std::function<void(const SrtC
                 } else {
                     cue.lines.push_back(line);
                 }
-            } else if (!is_blank(line)) {
+            } else {
                 cue.lines.push_back(line);
             }
         }

@@ -3,13 +3,15 @@
 // says; every other non-blank line after the first cue is text of a cue or
 // the index of the cue after it; cues and their lines come in the order of
 // the input, whole lines, never blank, never overlapping; and nothing before
-// the first cue is a timing line.
+// the first cue is a timing line. A timing line reads the same with a blank
+// in front.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -120,6 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const bool placed = found != roles.end() && !line.empty();
         if (placed) require(found->second.size == line.size(), "cue lines are whole lines");
         std::int64_t start, end;
+        // A blank in front changes nothing (and takes the general reading
+        // instead of the fast one for the usual shape).
+        std::string shifted(1, ' ');
+        shifted.append(line);
+        std::int64_t shifted_start = -1, shifted_end = -1;
+        const bool timing = read_srt_timing(line, start, end);
+        require(timing == read_srt_timing(shifted, shifted_start, shifted_end) &&
+                    (!timing || (start == shifted_start && end == shifted_end)),
+                "a leading blank changes no timing line");
         if (strict_timing(line, start, end)) {
             require(placed && found->second.role == Role::timing,
                     "a strict timing line starts a cue");
