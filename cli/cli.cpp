@@ -13,6 +13,7 @@
 #include "core/forms.h"
 #include "core/style_tags.h"
 #include "files/file_io.h"
+#include "files/system_code_page.h"
 
 namespace bigsub {
 namespace {
@@ -273,6 +274,7 @@ private:
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
             std::ostream& err) {
     Options options;
+    options.conversion.first_guess = system_code_page();
     std::optional<int> exit;
     if (const auto error = parse(args, options, out, exit)) {
         err << kProgram << ": " << error->message << '\n' << kUsage << "Try 'bigsub-cli --help'.\n";

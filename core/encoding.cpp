@@ -76,20 +76,6 @@ void append_unit(char16_t unit, bool big_endian, std::string& out) {
 
 }  // namespace
 
-Encoding detect_encoding(std::string_view bytes) noexcept {
-    if (bytes.starts_with(kUtf8Bom)) return Encoding::utf8_bom;
-    if (bytes.starts_with(kUtf16LeBom)) return Encoding::utf16le;
-    if (bytes.starts_with(kUtf16BeBom)) return Encoding::utf16be;
-    bool multi_byte = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = utf8_sequence(bytes, i);
-        if (length == 0) return Encoding::gbk;
-        multi_byte = multi_byte || length > 1;
-        i += length;
-    }
-    return multi_byte ? Encoding::utf8 : Encoding::gbk;
-}
-
 namespace {
 
 // UTF-32 units read in one byte order: every one a code point, some of

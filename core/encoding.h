@@ -12,10 +12,15 @@
 
 namespace bigsub {
 
-// A byte order mark decides; otherwise bytes that are valid UTF-8 and hold at
-// least one multi-byte sequence are UTF-8; anything else (plain ASCII
-// included) is the ANSI code page.
-Encoding detect_encoding(std::string_view bytes) noexcept;
+// A byte order mark decides. Plain ASCII is `first_guess` (GBK, the window's
+// code page, unless the system's ANSI code page is another). Otherwise each
+// code page the bytes may be in is scored by how plausible the characters
+// they decode to are (common Chinese characters, kana, Hangul, letters that
+// stand in words), and `first_guess` is kept unless another is clearly more
+// plausible. Valid UTF-8 with a multi-byte character is UTF-8 unless it
+// reads far better as GBK (an English file with a few GBK characters whose
+// bytes happen to pair like UTF-8).
+Encoding detect_encoding(std::string_view bytes, Encoding first_guess = Encoding::gbk) noexcept;
 
 // The byte order mark the encoding starts with; empty for ansi and utf8.
 std::string_view byte_order_mark(Encoding encoding) noexcept;
