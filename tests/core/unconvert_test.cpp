@@ -11,31 +11,12 @@
 
 #include "core/conversion.h"
 #include "core/line_reader.h"
+#include "tests/support/unconvert_check.h"
 
 namespace bigsub {
 namespace {
 
-// The bytes a conversion with these options gives back once undone: the
-// original, with a line end after a last line that had none.
-std::string closed(const std::string& original, const ConversionOptions& options) {
-    const Encoding encoding = detect_encoding(original);
-    const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
-    const std::string_view bom = byte_order_mark(encoding);
-    std::string text = original.substr(bom.size());
-    if (utf16) text = utf16_to_utf8(text, encoding == Encoding::utf16be).text;
-    const bool pairs = encoding == Encoding::ansi;
-    LineReader reader(text, options.line_ends, pairs);
-    std::string_view line, end;
-    while (reader.next(line, end)) {
-    }
-    if (text.empty() || !end.empty()) return original;
-    text += options.line_ends == LineEnds::crlf ? std::string_view("\r\n")
-                                                : first_line_end(text, LineEnds::any, pairs);
-    if (!utf16) return std::string(bom) + text;
-    std::string out(bom);
-    append_utf16(text, encoding == Encoding::utf16be, out);
-    return out;
-}
+using test_support::closed;
 
 std::string convert(const std::string& bytes, const ConversionOptions& options) {
     const ConvertedFile result = convert_file(bytes, options);
@@ -117,19 +98,6 @@ std::string random_file(std::mt19937& random, bool utf8) {
     return text;
 }
 
-bool mixes_line_ends(const std::string& text) {
-    bool crlf = false, lone = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            crlf = true;
-            ++i;
-        } else if (text[i] == '\r' || text[i] == '\n') {
-            lone = true;
-        }
-    }
-    return crlf && lone;
-}
-
 TEST(Unconvert, TakesOutExactlyWhatAnyConversionInserted) {
     const std::vector<ConversionOptions> sets = option_sets();
     std::mt19937 random(14);
@@ -137,17 +105,10 @@ TEST(Unconvert, TakesOutExactlyWhatAnyConversionInserted) {
     for (int round = 0; round < 20000; ++round) {
         const int kind = round % 5;  // GBK, UTF-8, UTF-8 with BOM, UTF-16LE, UTF-16BE
         std::string original = random_file(random, kind != 0);
-        // A file that mixes CR LF with lone CRs or LFs, converted with one
-        // split, may be read back with the other: the known limit there.
-        if (mixes_line_ends(original)) continue;
         if (kind == 1) original = "\xE4\xB8\xAD" + original;
         if (kind == 2) original = "\xEF\xBB\xBF" + original;
         if (kind >= 3) original = to_utf16(original, kind == 4);
-        // A GBK file cut after the first byte of a pair takes the line end
-        // put after it into that pair: not given back (a known limit).
-        if (kind == 0 && !original.empty() && static_cast<unsigned char>(original.back()) >= 0x80) {
-            continue;
-        }
+        if (!test_support::outside_undo_limits(original)) continue;
         const Unconverted plain = unconvert_file(original);
         // An original that holds an insert's exact shape at its place is
         // not one; the conversion's own output is tried below.

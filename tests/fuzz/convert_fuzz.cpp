@@ -4,7 +4,8 @@
 // them, and the timing-line test must agree with its own definition.
 // The same bytes then go through encoding detection, the SRT cue reader and
 // the file conversion in every form, with options taken from the first byte:
-// output must stay valid in the file's own encoding.
+// output must stay valid in the file's own encoding, and undoing it must give
+// the input back.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,10 @@
 #include "core/full_width.h"
 #include "core/srt_cues.h"
 #include "core/style_tags.h"
+#include "core/unconvert.h"
 #include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
+#include "tests/support/unconvert_check.h"
 
 namespace {
 
@@ -97,6 +100,15 @@ void file_forms(std::string_view data) {
                         "UTF-16 in, valid UTF-16 out");
             }
             break;
+    }
+    // Undoing gives the original back: what was inserted, and only that, is
+    // taken out (for an original that holds no insert of its own).
+    if (options.form != Form::ass && test_support::outside_undo_limits(input) &&
+        !unconvert_file(input).found) {
+        const Unconverted back = unconvert_file(result.output);
+        const std::string expected = test_support::closed(input, options);
+        require(back.found == (result.output != expected), "undo finds what was inserted");
+        require(!back.found || back.original == expected, "undo gives the original back");
     }
     if (options.form == Form::ass) {
         require(out.starts_with("\xEF\xBB\xBF[Script Info]"), "a script with its BOM");

@@ -1,0 +1,58 @@
+// What undoing a conversion must give back, for the unit tests and the fuzz
+// target alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/conversion.h"
+#include "core/line_reader.h"
+
+namespace bigsub::test_support {
+
+// The original as a conversion with these options leaves it once its
+// inserts are taken out: with a line end after a last line that had none.
+inline std::string closed(const std::string& original, const ConversionOptions& options) {
+    const Encoding encoding = detect_encoding(original);
+    const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
+    const std::string_view bom = byte_order_mark(encoding);
+    std::string text = original.substr(bom.size());
+    if (utf16) text = utf16_to_utf8(text, encoding == Encoding::utf16be).text;
+    const bool pairs = encoding == Encoding::ansi;
+    LineReader reader(text, options.line_ends, pairs);
+    std::string_view line, end;
+    while (reader.next(line, end)) {
+    }
+    if (text.empty() || !end.empty()) return original;
+    text += options.line_ends == LineEnds::crlf ? std::string_view("\r\n")
+                                                : first_line_end(text, LineEnds::any, pairs);
+    if (!utf16) return std::string(bom) + text;
+    std::string out(bom);
+    append_utf16(text, encoding == Encoding::utf16be, out);
+    return out;
+}
+
+// The two known limits of undoing: a file that mixes CR LF with lone CRs or
+// LFs may be read back with the other split, and a GBK file cut after the
+// first byte of a pair takes the line end put after it into that pair.
+inline bool outside_undo_limits(const std::string& original) {
+    const Encoding encoding = detect_encoding(original);
+    std::string text = original;
+    if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) {
+        text = utf16_to_utf8(text.substr(2), encoding == Encoding::utf16be).text;
+    }
+    bool crlf = false, lone = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            crlf = true;
+            ++i;
+        } else if (text[i] == '\r' || text[i] == '\n') {
+            lone = true;
+        }
+    }
+    if (crlf && lone) return false;
+    return !(detect_encoding(original) == Encoding::ansi && !original.empty() &&
+             static_cast<unsigned char>(original.back()) >= 0x80);
+}
+
+}  // namespace bigsub::test_support
