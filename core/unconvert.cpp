@@ -263,6 +263,25 @@ private:
         if (first || !is_digits(line)) return true;
         LineReader ahead = after;
         std::string_view next, next_end;
+        if (!ahead.next(next, next_end)) return true;
+        // The conversion looked at the next line without the </font> it
+        // put there when that line closes the cue (nothing text follows).
+        if (next.ends_with(kFontClose)) {
+            LineReader beyond = ahead;
+            std::string_view then, then_end;
+            if (!(beyond.next(then, then_end) && plain_cue_text(then, beyond))) {
+                next.remove_suffix(kFontClose.size());
+            }
+        }
+        return !is_timing_line(next);
+    }
+
+    // The same for a line after the cue, which the conversion left as it was.
+    static bool plain_cue_text(std::string_view line, const LineReader& after) {
+        if (is_blank(line) || is_timing_line(line)) return false;
+        if (!is_digits(line)) return true;
+        LineReader ahead = after;
+        std::string_view next, next_end;
         return !(ahead.next(next, next_end) && is_timing_line(next));
     }
 
@@ -286,7 +305,7 @@ private:
                 const std::string_view text = current.substr(0, current.size() - kFontClose.size());
                 LineReader next = ahead;
                 if (cue_text(text, first, ahead) && ends_clean(text, ends_, shapes_.pairs) &&
-                    !(next.next(line, line_end) && cue_text(line, false, next))) {
+                    !(next.next(line, line_end) && plain_cue_text(line, next))) {
                     cut(opener);
                     cut(current.substr(text.size()));
                     reader = ahead;
