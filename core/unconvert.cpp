@@ -300,7 +300,16 @@ private:
         if (open == 0) return;
         const std::string_view opener = line.substr(0, open);
         std::string_view current = line.substr(open);
+        bool split_in_doubt = false;
         for (bool first = true;; first = false) {
+            // Where a line holds a CR or LF, the two splits (at CR LF only,
+            // at any line end) see different lines, and a line that starts
+            // with a wrapper of its own may start another cue as the
+            // conversion split the file: the tags of two cues must not be
+            // paired. (Elsewhere such a line is a wrapped cue of an earlier
+            // conversion, inside the wrapper of a later one.)
+            split_in_doubt = split_in_doubt || current.find_first_of("\r\n") != current.npos;
+            if (!first && split_in_doubt && font_opener(current, shapes_) != 0) return;
             if (current.ends_with(kFontClose)) {
                 const std::string_view text = current.substr(0, current.size() - kFontClose.size());
                 LineReader next = ahead;

@@ -32,9 +32,10 @@ inline std::string closed(const std::string& original, const ConversionOptions& 
     return out;
 }
 
-// The two known limits of undoing: a file that mixes CR LF with lone CRs or
-// LFs may be read back with the other split, and a GBK file cut after the
-// first byte of a pair takes the line end put after it into that pair.
+// The known limits of undoing: a file that mixes CR LF with lone CRs or LFs
+// may be read back with the other split, and so may a GBK file with a line
+// end right after the first byte of a pair (which takes a CR or LF into the
+// pair, or the line end the conversion puts after its last line).
 inline bool outside_undo_limits(const std::string& original) {
     const Encoding encoding = detect_encoding(original);
     std::string text = original;
@@ -51,8 +52,14 @@ inline bool outside_undo_limits(const std::string& original) {
         }
     }
     if (crlf && lone) return false;
-    return !(detect_encoding(original) == Encoding::ansi && !original.empty() &&
-             static_cast<unsigned char>(original.back()) >= 0x80);
+    if (encoding != Encoding::ansi) return true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80 &&
+            (i + 1 == text.size() || text[i + 1] == '\r' || text[i + 1] == '\n')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace bigsub::test_support
