@@ -107,7 +107,15 @@ bool is_style_line(std::string_view line, const Shapes& shapes) {
     const std::string_view font = line.substr(0, fs);
     const std::string_view size = line.substr(fs + 3);
     if (!font_ok(font, shapes) || size.empty() || (shapes.utf8 && !is_ascii(size))) return false;
-    return size.find('\0') == std::string_view::npos && style_tags_for(size).has_value();
+    // The size as typed: the box takes no control characters, nor would a
+    // brace or backslash leave the tag whole.
+    for (const char c : size) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '{' || c == '}' ||
+            c == '\\') {
+            return false;
+        }
+    }
+    return style_tags_for(size).has_value();
 }
 
 // {}{\fn宋体\fsN}CAPTION

@@ -109,12 +109,12 @@ TEST(Unconvert, TakesOutExactlyWhatAnyConversionInserted) {
         if (kind == 2) original = "\xEF\xBB\xBF" + original;
         if (kind >= 3) original = to_utf16(original, kind == 4);
         if (!test_support::outside_undo_limits(original)) continue;
-        const Unconverted plain = unconvert_file(original);
-        // An original that holds an insert's exact shape at its place is
-        // not one; the conversion's own output is tried below.
-        if (plain.found) continue;
         const ConversionOptions& first = sets[random() % sets.size()];
         const ConversionOptions& second = sets[random() % sets.size()];
+        // An original that holds an insert's exact shape at its place (once
+        // its last line is ended) is not one; the conversion's own output
+        // is tried below.
+        if (unconvert_file(closed(original, first)).found) continue;
         const ConvertedFile once = convert_file(original, first);
         if (!once.ok) continue;
         ++checked;

@@ -103,10 +103,10 @@ void file_forms(std::string_view data) {
     }
     // Undoing gives the original back: what was inserted, and only that, is
     // taken out (for an original that holds no insert of its own).
+    const std::string expected = test_support::closed(input, options);
     if (options.form != Form::ass && test_support::outside_undo_limits(input) &&
-        !unconvert_file(input).found) {
+        !unconvert_file(expected).found) {
         const Unconverted back = unconvert_file(result.output);
-        const std::string expected = test_support::closed(input, options);
         require(back.found == (result.output != expected), "undo finds what was inserted");
         require(!back.found || back.original == expected, "undo gives the original back");
     }
