@@ -83,6 +83,23 @@ struct UsageError {
     std::string message;
 };
 
+// A name as it is safe to show on a terminal: control characters escaped.
+std::string shown(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            constexpr char kDigits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // For an option that takes a value, as "--name VALUE" or "--name=VALUE":
 // nothing when args[i] is not that option; otherwise its value (moving i
 // past it), or null when the value is missing.
@@ -150,7 +167,7 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
             if (!problem.empty()) return UsageError{"--font: " + problem};
             options.conversion.font = **font;
         } else {
-            return UsageError{"unknown option '" + arg + "'"};
+            return UsageError{"unknown option '" + shown(arg) + "'"};
         }
     }
     if (options.to_stdout && options.dry_run) {
@@ -184,23 +201,6 @@ std::string script_path(const std::string& file) {
     return file + ".ass";
 }
 
-// A name as it is safe to show on a terminal: control characters escaped.
-std::string shown(std::string_view name) {
-    std::string out;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            constexpr char kDigits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The options a script's Default style names, for telling whether the
 // script is still what converting its subtitle file gives.
 std::optional<ConversionOptions> options_of_script(std::string_view script) {
@@ -228,8 +228,11 @@ std::optional<ConversionOptions> options_of_script(std::string_view script) {
     return options;
 }
 
-bool is_missing(const std::string& error) {
-    return error.find("No such file") != std::string::npos ||
+// Whether a read failed because there is no such file (the systems word it
+// differently).
+bool is_missing(std::string error) {
+    for (char& c : error) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return error.find("no such file") != std::string::npos ||
            error.find("cannot find") != std::string::npos;
 }
 
@@ -483,7 +486,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
 
     if (options.size) {
         if (!style_tags_for(*options.size)) {
-            err << kProgram << ": --size '" << *options.size
+            err << kProgram << ": --size '" << shown(*options.size)
                 << "': not a font size (a number above 1, as the size box takes it)\n";
             return kExitUsage;
         }

@@ -444,11 +444,15 @@ TEST_F(Cli, RecursiveUsageErrors) {
 TEST_F(Cli, RecursiveConvertsEverySrtBelowInOrder) {
     fs::create_directories(dir_ / "b" / "deep");
     fs::create_directories(dir_ / "a");
-    const std::string one = file("a/one.srt", kSrt);
-    const std::string two = file("b/deep/TWO.SRT", kSrt);
+    // Named as the walk names them, with the system's separator.
+    const auto walked = [](const std::string& path) {
+        return fs::path(path).make_preferred().string();
+    };
+    const std::string one = walked(file("a/one.srt", kSrt));
+    const std::string two = walked(file("b/deep/TWO.SRT", kSrt));
     ConversionOptions size20;
     size20.size = "20";
-    const std::string three = file("b/Three.Srt", convert_file(kSrt, size20).output);
+    const std::string three = walked(file("b/Three.Srt", convert_file(kSrt, size20).output));
     const std::string other = file("b/notes.txt", kSrt);
     const Outcome r = run({"-r", dir_.string()});
     EXPECT_EQ(r.status, kExitOk);
