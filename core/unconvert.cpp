@@ -353,18 +353,27 @@ Unconverted unconvert_file(std::string_view bytes) {
     if (!utf16 && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return result;
 
     std::string_view text = bytes.substr(bom.size());
+    // Every insert holds one of these; most files hold neither, and are
+    // passed over at the speed of a search (UTF-16 before it is decoded).
+    const auto holds_an_insert = [](std::string_view in, std::string_view style,
+                                    std::string_view font) {
+        return in.find(style) != std::string_view::npos || in.find(font) != std::string_view::npos;
+    };
+    if (utf16) {
+        const bool big_endian = encoding == Encoding::utf16be;
+        std::string style, font;
+        append_utf16(kStyleHead, big_endian, style);
+        append_utf16(kFontHead, big_endian, font);
+        if (!holds_an_insert(text, style, font)) return result;
+    } else if (!holds_an_insert(text, kStyleHead, kFontHead)) {
+        return result;
+    }
     std::string decoded;
     if (utf16) {
         Transcoded transcoded = utf16_to_utf8(text, encoding == Encoding::utf16be);
         if (!transcoded.ok) return result;
         decoded = std::move(transcoded.text);
         text = decoded;
-    }
-    // Every insert holds one of these; most files hold neither, and are
-    // passed over at the speed of a search.
-    if (text.find(kStyleHead) == std::string_view::npos &&
-        text.find(kFontHead) == std::string_view::npos) {
-        return result;
     }
 
     const Shapes shapes = shapes_for(encoding != Encoding::ansi);
