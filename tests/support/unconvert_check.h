@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/conversion.h"
+#include "core/date_time.h"
 #include "core/line_reader.h"
 
 namespace bigsub::test_support {
@@ -32,7 +33,8 @@ inline std::string closed(const std::string& original, const ConversionOptions& 
     return out;
 }
 
-// The known limits of undoing: a file that mixes CR LF with lone CRs or LFs
+// The known limits of undoing (where two originals give the same bytes, or
+// may): a file that mixes CR LF with lone CRs or LFs
 // may be read back with the other split, and so may a GBK file with a line
 // end right after the first byte of a pair (which takes a CR or LF into the
 // pair, or the line end the conversion puts after its last line).
@@ -52,6 +54,14 @@ inline bool outside_undo_limits(const std::string& original) {
         }
     }
     if (crlf && lone) return false;
+    // A short line that reads as a time once </font> follows it: the font
+    // form gives the same bytes for a cue ending in "x" before the timing
+    // line "00:00:01</font>" as for one ending in "x</font>", "00:00:01".
+    LineReader reader(text, LineEnds::any, encoding == Encoding::ansi);
+    std::string_view line, end;
+    while (reader.next(line, end)) {
+        if (!is_timing_line(line) && is_timing_line(std::string(line) + "</font>")) return false;
+    }
     if (encoding != Encoding::ansi) return true;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (static_cast<unsigned char>(text[i]) >= 0x80 &&
