@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -12,7 +13,10 @@
 #include "core/file_conversion.h"
 #include "core/forms.h"
 #include "core/style_tags.h"
+#include "core/unconvert.h"
 #include "files/file_io.h"
+#include "files/folder_walk.h"
+#include "files/remove_file.h"
 #include "files/system_code_page.h"
 
 namespace bigsub {
@@ -23,7 +27,8 @@ constexpr std::string_view kVersion = BIGSUB_VERSION;
 constexpr std::string_view kUsage =
     "Usage: bigsub-cli [--size TEXT] [--form FORM] [--font NAME] [--encoding NAME]\n"
     "                  [--outline-colour RRGGBB] [--no-captions] [--line-ends follow|crlf|any]\n"
-    "                  [--overwrite] [--stdout | --dry-run] [--] FILE...\n";
+    "                  [--overwrite] [--undo] [--stdout | --dry-run] [--] FILE...\n"
+    "       bigsub-cli [OPTION]... --recursive FOLDER...\n";
 constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
     "timing line it inserts a style tag (font, font size, outline colour) and\n"
@@ -47,6 +52,11 @@ constexpr std::string_view kHelpTail =
     "  --overwrite       with a form written beside the file, replace an existing one\n"
     "  --stdout          write the converted bytes of the one FILE to standard output\n"
     "  --dry-run         count the timing lines only; write nothing\n"
+    "  --undo            give each FILE back as it was before BigSub converted it; with\n"
+    "                    --form ass, remove NAME.ass if BigSub wrote it and it is unchanged\n"
+    "  -r, --recursive   take FOLDERs: every *.srt below them (any case), in the order\n"
+    "                    of their names; links to folders are not followed; a line\n"
+    "                    'N converted, M failed[, K unchanged]' ends the run\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -56,7 +66,8 @@ constexpr std::string_view kHelpTail =
     "holds a zero byte (and is not UTF-16), is UTF-32 or invalid UTF-16, was\n"
     "changed by another program after it was read, or cannot be replaced with its\n"
     "owner, group, mode and attributes kept is left exactly as it was. Converting\n"
-    "a file twice inserts the tags twice.\n"
+    "a converted file first takes out what BigSub put in before, so that it ends\n"
+    "as if converted once; a file that would not change is left untouched.\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when any failed (the\n"
     "others are still done), 2 for a usage error.\n";
@@ -78,12 +89,31 @@ struct Options {
     bool overwrite = false;
     bool to_stdout = false;
     bool dry_run = false;
+    bool undo = false;
+    bool recursive = false;
     std::vector<std::string> files;
 };
 
 struct UsageError {
     std::string message;
 };
+
+// A name as it is safe to show on a terminal: control characters escaped.
+std::string shown(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            constexpr char kDigits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 // For an option that takes a value, as "--name VALUE" or "--name=VALUE":
 // nothing when args[i] is not that option; otherwise its value (moving i
@@ -127,6 +157,10 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
             options.conversion.captions = false;
         } else if (arg == "--overwrite") {
             options.overwrite = true;
+        } else if (arg == "--undo") {
+            options.undo = true;
+        } else if (arg == "--recursive" || arg == "-r") {
+            options.recursive = true;
         } else if (const auto value = option_value(args, i, "--size")) {
             if (!*value) return UsageError{"--size needs a TEXT"};
             options.size = **value;
@@ -156,7 +190,7 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
             if (!problem.empty()) return UsageError{"--font: " + problem};
             options.conversion.font = **font;
         } else {
-            return UsageError{"unknown option '" + arg + "'"};
+            return UsageError{"unknown option '" + shown(arg) + "'"};
         }
     }
     if (options.to_stdout && options.dry_run) {
@@ -165,6 +199,12 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
     if (options.files.empty()) return UsageError{"no FILE given"};
     if (options.to_stdout && options.files.size() != 1) {
         return UsageError{"--stdout takes exactly one FILE"};
+    }
+    if (options.recursive) {
+        if (options.to_stdout) return UsageError{"--stdout takes a FILE, not --recursive"};
+        for (const std::string& folder : options.files) {
+            if (folder == "-") return UsageError{"--recursive takes folders, not -"};
+        }
     }
     std::size_t standard_inputs = 0;
     for (const std::string& file : options.files) standard_inputs += file == "-" ? 1 : 0;
@@ -184,29 +224,108 @@ std::string side_path(const std::string& file, std::string_view extension) {
     return file + std::string(extension);
 }
 
+// The options a script's Default style names, for telling whether the
+// script is still what converting its subtitle file gives.
+std::optional<ConversionOptions> options_of_script(std::string_view script) {
+    constexpr std::string_view kStyle = "\r\nStyle: Default,";
+    const std::size_t at = script.find(kStyle);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = script.substr(at + kStyle.size());
+    rest = rest.substr(0, rest.find('\r'));
+    std::vector<std::string_view> fields;
+    for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos;) {
+        fields.push_back(rest.substr(0, comma));
+        rest.remove_prefix(comma + 1);
+    }
+    fields.push_back(rest);
+    if (fields.size() < 5 || !fields[4].starts_with("&H00") || fields[4].size() != 10) {
+        return std::nullopt;
+    }
+    const auto bgr = rgb_from_hex(fields[4].substr(4));
+    if (!bgr || !style_tags_for(fields[1])) return std::nullopt;
+    ConversionOptions options;
+    options.form = Form::ass;
+    options.font = std::string(fields[0]);
+    options.size = std::string(fields[1]);
+    options.outline = {bgr->blue, bgr->green, bgr->red};
+    return options;
+}
+
+// Whether a read failed because there is no such file (the systems word it
+// differently).
+bool is_missing(std::string error) {
+    for (char& c : error) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return error.find("no such file") != std::string::npos ||
+           error.find("cannot find") != std::string::npos;
+}
+
+enum class Done { changed, unchanged, failed };
+
+// One line on a terminal, rewritten in place, once a run has taken a while.
+class Progress {
+public:
+    Progress(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+
+    void show(std::size_t done, std::size_t total, std::string_view name) {
+        if (!terminal_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) ||
+            now - last_ < std::chrono::milliseconds(100)) {
+            return;
+        }
+        last_ = now;
+        std::string text = shown(name);
+        constexpr std::size_t kWidth = 60;
+        if (text.size() > kWidth) text = "..." + text.substr(text.size() - kWidth);
+        err_ << "\r[" << done << '/' << total << "] " << text << "\x1b[K";
+        err_.flush();
+        visible_ = true;
+    }
+
+    void clear() {
+        if (!visible_) return;
+        err_ << "\r\x1b[K";
+        visible_ = false;
+    }
+
+private:
+    std::ostream& err_;
+    bool terminal_;
+    bool visible_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_{};
+};
+
 class Runner {
 public:
-    Runner(const Options& options, std::istream& in, std::ostream& out, std::ostream& err)
-        : options_(options), in_(in), out_(out), err_(err) {}
+    Runner(const Options& options, std::istream& in, std::ostream& out, std::ostream& err,
+           Progress& progress)
+        : options_(options), in_(in), out_(out), err_(err), progress_(progress) {}
 
-    // Converts one file; false after reporting why not. Running out of
-    // memory fails this file only.
-    bool convert(const std::string& file, Output output) {
+    // Converts (or undoes) one file, reporting it. Running out of memory
+    // fails this file only.
+    Done convert(const std::string& file, Output output) {
         try {
-            return convert_or_throw(file, output);
+            return options_.undo ? undo_or_throw(file, output) : convert_or_throw(file, output);
         } catch (const std::bad_alloc&) {
             return fail(file, "not enough memory; left unchanged");
         }
     }
 
+    bool dry_run_shows_encoding = false;
+
 private:
-    bool convert_or_throw(const std::string& file, Output output) {
+    Done convert_or_throw(const std::string& file, Output output) {
         const bool standard = file == "-";
         ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
         if (!read.ok) return fail(file, read.error);
         if (const auto why = why_not_convertible(read.bytes)) {
             return fail(file, *why + "; left unchanged");
         }
+        // What BigSub put in on an earlier run is taken out first, so that
+        // converting again replaces it instead of stacking on it.
+        const Unconverted earlier = unconvert_file(read.bytes);
+        const std::string_view source = earlier.found ? earlier.original : read.bytes;
 
         // The output goes straight to its writer, piece by piece; it is
         // never held whole next to the input. A file that cannot be
@@ -214,11 +333,12 @@ private:
         FileConversion converted;
         converted.ok = true;  // until the conversion says otherwise
         const auto convert_to = [&](const PieceSink& put) {
-            converted = convert_file_to(read.bytes, options_.conversion, put);
+            converted = convert_file_to(source, options_.conversion, put);
             return converted.ok;
         };
         const FormSpec& form = form_spec(options_.conversion.form);
         const bool side_file = !form.side_extension.empty();
+        bool unchanged = false;
         if (standard && output == Output::replace_file) output = Output::standard_output;
         if (output == Output::standard_output) {
             convert_to([this](std::string_view piece) {
@@ -230,22 +350,51 @@ private:
         } else if (output == Output::replace_file && side_file) {
             // The form goes beside the subtitle file, which stays as it is.
             const std::string target = side_path(file, form.side_extension);
+            ReadResult existing = read_whole_file(target);
             WriteResult written;
-            ReadResult existing;
-            if (options_.overwrite) existing = read_whole_file(target);
-            // One there is replaced only on --overwrite, and through the safe
-            // replace; a new one is created only if no file has that name.
-            written = existing.ok ? replace_file(existing.origin, convert_to)
-                                  : create_new_file(target, convert_to);
+            if (existing.ok) {
+                const ConvertedFile script = convert_file(source, options_.conversion);
+                converted = script;
+                if (script.ok && script.output == existing.bytes) {
+                    unchanged = true;  // a re-run: the script is already this
+                } else if (options_.overwrite) {
+                    // One there is replaced only on --overwrite, and through
+                    // the safe replace.
+                    written = replace_file(existing.origin, convert_to);
+                } else {
+                    written.error = "exists already";
+                }
+            } else {
+                // A new one is created only if no file has that name.
+                written = create_new_file(target, convert_to);
+            }
             if (!converted.ok) return fail(file, converted.error + "; nothing written");
-            if (!written.ok) {
+            if (!unchanged && !written.ok) {
                 return fail(target, written.error +
                                         (options_.overwrite ? "" : " (--overwrite replaces it)"));
             }
         } else if (output == Output::replace_file) {
-            const WriteResult written = replace_file(read.origin, convert_to);
+            // The new content is compared with the file's as it goes out: a
+            // re-run that would write the same bytes gives up the replace,
+            // leaving the file untouched.
+            bool same = true;
+            std::size_t offset = 0;
+            const std::string_view bytes = read.bytes;
+            const auto content = [&](const PieceSink& put) {
+                const bool ok = convert_to([&](std::string_view piece) {
+                    if (same) {
+                        same = piece.size() <= bytes.size() - offset &&
+                               std::memcmp(bytes.data() + offset, piece.data(), piece.size()) == 0;
+                        offset += piece.size();
+                    }
+                    put(piece);
+                });
+                unchanged = ok && same && offset == bytes.size();
+                return ok && !unchanged;
+            };
+            const WriteResult written = replace_file(read.origin, content);
             if (!converted.ok) return fail(file, converted.error + "; left unchanged");
-            if (!written.ok) {
+            if (!unchanged && !written.ok) {
                 return fail(file, written.failure == WriteResult::Failure::not_synced
                                       ? written.error
                                       : written.error + "; left unchanged");
@@ -254,25 +403,106 @@ private:
             convert_to([](std::string_view) {});
             if (!converted.ok) return fail(file, converted.error);
         }
-        err_ << converted.count << ' ' << form.counted << ": " << file << '\n';
-        return true;
+        progress_.clear();
+        err_ << converted.count << ' ' << form.counted;
+        if (output == Output::none && dry_run_shows_encoding) {
+            err_ << " (" << encoding_name(converted.encoding) << ')';
+        }
+        if (unchanged) err_ << ", unchanged";
+        err_ << ": " << shown(file) << '\n';
+        return unchanged ? Done::unchanged : Done::changed;
     }
 
-    bool fail(const std::string& file, const std::string& why) {
-        err_ << kProgram << ": " << file << ": " << why << '\n';
-        return false;
+    Done undo_or_throw(const std::string& file, Output output) {
+        if (!form_spec(options_.conversion.form).side_extension.empty() && file != "-") {
+            return undo_script(file, output);
+        }
+        const bool standard = file == "-";
+        ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
+        if (!read.ok) return fail(file, read.error);
+        if (const auto why = why_not_convertible(read.bytes)) {
+            return fail(file, *why + "; left unchanged");
+        }
+        const Unconverted back = unconvert_file(read.bytes);
+        if (standard && output == Output::replace_file) output = Output::standard_output;
+        if (output == Output::standard_output) {
+            const std::string_view bytes = back.found ? back.original : read.bytes;
+            out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out_.flush();
+            if (!out_) return fail(file, "cannot write standard output");
+        }
+        if (!back.found) return report("nothing to undo", file, Done::unchanged);
+        if (output == Output::replace_file) {
+            const WriteResult written = replace_file(read.origin, back.original);
+            if (!written.ok) {
+                return fail(file, written.failure == WriteResult::Failure::not_synced
+                                      ? written.error
+                                      : written.error + "; left unchanged");
+            }
+        }
+        return report(output == Output::none ? "can be undone" : "undone", file, Done::changed);
+    }
+
+    // NAME.ass goes only when it is BigSub's (its marker) and still exactly
+    // what converting NAME.srt gives with the font, size and outline colour
+    // its style names: a script anyone changed is left alone.
+    Done undo_script(const std::string& file, Output output) {
+        const std::string target =
+            side_path(file, form_spec(options_.conversion.form).side_extension);
+        ReadResult script = read_whole_file(target);
+        if (!script.ok) {
+            if (is_missing(script.error)) return report("nothing to undo", target, Done::unchanged);
+            return fail(target, script.error);
+        }
+        if (!is_bigsub_script(script.bytes)) {
+            return report("nothing to undo (not written by BigSub)", target, Done::unchanged);
+        }
+        ReadResult srt = read_whole_file(file);
+        if (!srt.ok)
+            return fail(target, "cannot check it against " + shown(file) + ": " + srt.error);
+        const Unconverted earlier = unconvert_file(srt.bytes);
+        const std::string_view source = earlier.found ? earlier.original : srt.bytes;
+        bool ours = false;
+        if (auto options = options_of_script(script.bytes)) {
+            for (const bool captions : {true, false}) {
+                options->captions = captions;
+                const ConvertedFile expected = convert_file(source, *options);
+                ours = ours || (expected.ok && expected.output == script.bytes);
+            }
+        }
+        if (!ours) {
+            return fail(target,
+                        "changed since BigSub wrote it (or " + shown(file) + " was); left alone");
+        }
+        if (output == Output::none) return report("can be removed", target, Done::changed);
+        const WriteResult removed = remove_read_file(script.origin);
+        if (!removed.ok) return fail(target, removed.error);
+        return report("removed", target, Done::changed);
+    }
+
+    Done report(std::string_view what, const std::string& file, Done done) {
+        progress_.clear();
+        err_ << what << ": " << shown(file) << '\n';
+        return done;
+    }
+
+    Done fail(const std::string& file, const std::string& why) {
+        progress_.clear();
+        err_ << kProgram << ": " << shown(file) << ": " << why << '\n';
+        return Done::failed;
     }
 
     const Options& options_;
     std::istream& in_;
     std::ostream& out_;
     std::ostream& err_;
+    Progress& progress_;
 };
 
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err) {
+            std::ostream& err, bool err_is_terminal) {
     Options options;
     options.conversion.first_guess = system_code_page();
     std::optional<int> exit;
@@ -284,7 +514,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
 
     if (options.size) {
         if (!style_tags_for(*options.size)) {
-            err << kProgram << ": --size '" << *options.size
+            err << kProgram << ": --size '" << shown(*options.size)
                 << "': not a font size (a number above 1, as the size box takes it)\n";
             return kExitUsage;
         }
@@ -294,12 +524,45 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     const Output output = options.dry_run     ? Output::none
                           : options.to_stdout ? Output::standard_output
                                               : Output::replace_file;
-    Runner runner(options, in, out, err);
-    int status = kExitOk;
-    for (const std::string& file : options.files) {
-        if (!runner.convert(file, output)) status = kExitFailed;
+    Progress progress(err, err_is_terminal && options.recursive);
+    Runner runner(options, in, out, err, progress);
+    std::size_t changed = 0, unchanged = 0, failed = 0;
+    const auto count = [&](Done done) {
+        (done == Done::changed ? changed : done == Done::unchanged ? unchanged : failed) += 1;
+    };
+    if (!options.recursive) {
+        for (const std::string& file : options.files) count(runner.convert(file, output));
+        return failed == 0 ? kExitOk : kExitFailed;
     }
-    return status;
+
+    runner.dry_run_shows_encoding = true;
+    static constexpr std::string_view kExtensions[] = {".srt"};
+    std::vector<FoundFile> found;
+    for (const std::string& folder : options.files) {
+        std::vector<FoundFile> below = find_files_below(folder, kExtensions);
+        found.insert(found.end(), std::make_move_iterator(below.begin()),
+                     std::make_move_iterator(below.end()));
+    }
+    std::size_t done = 0;
+    for (const FoundFile& entry : found) {
+        ++done;
+        if (!entry.error.empty()) {
+            progress.clear();
+            err << kProgram << ": " << shown(entry.path) << ": " << entry.error << '\n';
+            ++failed;
+            continue;
+        }
+        progress.show(done, found.size(), entry.path);
+        count(runner.convert(entry.path, output));
+    }
+    progress.clear();
+    const std::string_view verb = options.dry_run ? " checked, "
+                                  : options.undo  ? " undone, "
+                                                  : " converted, ";
+    err << changed << verb << failed << " failed";
+    if (unchanged > 0) err << ", " << unchanged << " unchanged";
+    err << '\n';
+    return failed == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace bigsub

@@ -12,8 +12,9 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // Runs the command with its arguments (without the program name). Standard
-// input and output are binary streams; messages go to `err`.
+// input and output are binary streams; messages go to `err`, which on a
+// terminal also gets a progress line during a long --recursive run.
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err);
+            std::ostream& err, bool err_is_terminal = false);
 
 }  // namespace bigsub

@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "files/file_io.h"
+#include "files/folder_walk.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
     LargeOutputBuffer output_buffer;
     std::ostream out(&output_buffer);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const int status = bigsub::run_cli(args, std::cin, out, std::cerr);
+    const int status =
+        bigsub::run_cli(args, std::cin, out, std::cerr, bigsub::standard_error_is_terminal());
     out.flush();
     return status;
 }

@@ -472,5 +472,76 @@ TEST_F(CliUnprivileged, FolderWithoutWriteAccessLeavesTheFile) {
     EXPECT_EQ(entries(sub), std::set<std::string>{"a.srt"});
 }
 
+// A library as people keep one, with what a walk must not trip over.
+TEST_F(CliPosix, RecursiveWalksATreeWithoutFollowingLinksOrWaiting) {
+    const fs::path tree = dir_ / "library";
+    fs::create_directories(tree / "Season 1" / "extras");
+    fs::create_directories(tree / "Season 2");
+    fs::create_directories(dir_ / "outside");
+    const std::string e1 = file("library/Season 1/E01.srt", kSrt);
+    const std::string e2 = file("library/Season 1/extras/E02.SRT", kSrt);
+    const std::string e3 = file("library/Season 2/e03.Srt", converted(kSrt));
+    const std::string empty = file("library/Season 2/empty.srt", "");
+    const std::string away = file("outside/away.srt", kSrt);
+    ASSERT_EQ(mkfifo((tree / "Season 2" / "pipe.srt").c_str(), 0666), 0);
+    fs::create_directory_symlink("..", tree / "Season 1" / "loop");
+    fs::create_directory_symlink(dir_ / "outside", tree / "elsewhere");
+    const std::string odd = (tree / "odd\nname\x1b.srt").string();
+    write_bytes(odd, kSrt);
+
+    // The program itself, with a time limit: a walk that blocked on the pipe
+    // or went round the loop would be stopped by it.
+    const std::string command = "timeout 60 " BIGSUB_CLI " -r '" + tree.string() + "' 2>'" +
+                                (dir_ / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), kExitOk);
+    const std::string shown_odd = (tree / "odd\\x0Aname\\x1B.srt").string();
+    EXPECT_EQ(slurp(dir_ / "err.txt"),
+              "2 timing lines: " + e1 + "\n2 timing lines: " + e2 +
+                  "\n2 timing lines, unchanged: " + e3 + "\n0 timing lines, unchanged: " + empty +
+                  "\n2 timing lines: " + shown_odd + "\n3 converted, 0 failed, 2 unchanged\n");
+    EXPECT_EQ(slurp(e1), converted(kSrt));
+    EXPECT_EQ(slurp(e2), converted(kSrt));
+    EXPECT_EQ(slurp(away), kSrt);  // behind a link to a folder: never reached
+    EXPECT_TRUE(fs::is_fifo(tree / "Season 2" / "pipe.srt"));
+    EXPECT_EQ(slurp(empty), "");
+}
+
+TEST_F(CliPosix, ReRunWithNothingToReplaceLeavesTheFileUntouched) {
+    const std::string a = file("a.srt", converted(kSrt));
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(stat(a.c_str(), &before), 0);
+    const Outcome r = run({a});
+    EXPECT_EQ(r.err, "2 timing lines, unchanged: " + a + "\n");
+    ASSERT_EQ(stat(a.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // not even replaced by a copy
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+}
+
+TEST_F(CliUnprivileged, UnreadableFolderIsAFailureAndTheWalkGoesOn) {
+    const fs::path tree = dir_ / "tree";
+    fs::create_directories(tree / "closed");
+    fs::create_directories(tree / "open");
+    file("tree/closed/hidden.srt", kSrt);
+    const std::string seen = file("tree/open/seen.srt", kSrt);
+    chown(dir_.c_str(), kNobody, kNobody);
+    for (const fs::path& path : {tree, tree / "open", fs::path(seen)}) {
+        chown(path.c_str(), kNobody, kNobody);
+    }
+    chmod((tree / "closed").c_str(), 0700);  // root's, closed to nobody
+    const Outcome r = run_in_child({"-r", tree.string()}, true);
+    EXPECT_EQ(r.status, kExitFailed) << r.err;
+    EXPECT_NE(r.err.find("bigsub-cli: " + (tree / "closed").string() +
+                         ": cannot open the folder: Permission denied\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("2 timing lines: " + seen + "\n1 converted, 1 failed\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(seen), converted(kSrt));
+}
+
 }  // namespace
 }  // namespace bigsub

@@ -13,8 +13,10 @@
 #include "core/braces_pass.h"
 #include "core/file_conversion.h"
 #include "core/style_tags.h"
+#include "core/unconvert.h"
 #include "tests/support/cli_runs.h"
 #include "tests/support/scratch_files.h"
+#include "tests/support/unconvert_check.h"
 
 namespace bigsub {
 namespace {
@@ -280,6 +282,214 @@ TEST_F(Cli, AssGoesBesideTheSrtAndNeverReplacesOneWithoutOverwrite) {
     EXPECT_EQ(run({"--form", "ass", other}).status, kExitOk);
     EXPECT_EQ(slurp(dir_ / "notes.txt.ass"), script);
     EXPECT_EQ(run({"--form", "ass", "--stdout", srt}).out, script);
+}
+
+// The same text (UTF-8) in each encoding a file comes in; the LF one is
+// converted with --line-ends any.
+struct Encoded {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> extra_args;
+};
+
+std::vector<Encoded> encodings_of(const std::string& utf8) {
+    std::string le = "\xFF\xFE", be = "\xFE\xFF", lf;
+    append_utf16(utf8, false, le);
+    append_utf16(utf8, true, be);
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8.compare(i, 2, "\r\n") != 0) lf += utf8[i];
+    }
+    return {
+        {"GBK", "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xC4\xE3\xBA\xC3 {\\an8}\r\n", {}},
+        {"UTF-8", utf8, {}},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8, {}},
+        {"UTF-16LE", le, {}},
+        {"UTF-16BE", be, {}},
+        {"UTF-8, LF", lf, {"--line-ends", "any"}},
+    };
+}
+
+const std::string kUtf8Cues =
+    "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xE4\xBD\xA0\xE5\xA5\xBD "
+    "<font color=\"#ff0000\">red</font>\r\n\r\n"
+    "2\r\n00:00:05,000 --> 00:00:06,000\r\n{\\an8}Top\r\nsecond line\r\n";
+
+ConversionOptions options_from(const std::vector<std::string>& args) {
+    ConversionOptions options;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--size") options.size = args[i + 1];
+        if (args[i] == "--font") options.font = args[i + 1];
+        if (args[i] == "--form") options.form = *form_named(args[i + 1]);
+        if (args[i] == "--outline-colour") options.outline = *rgb_from_hex(args[i + 1]);
+        if (args[i] == "--line-ends") options.line_ends = *line_ends_named(args[i + 1]);
+    }
+    return options;
+}
+
+TEST_F(Cli, ConvertingAgainWithOtherOptionsEqualsConvertingOnce) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> runs = {
+        {{"--size", "30"}, {"--size", "40"}},
+        {{"--size", "40"}, {"--size", "1.5"}},
+        {{}, {"--font", "Noto Sans CJK SC"}},
+        {{"--font", "Arial"}, {"--outline-colour", "000000"}},
+        {{"--form", "font"}, {"--form", "braces"}},
+        {{"--form", "braces"}, {"--form", "font", "--size", "44"}},
+        {{"--form", "font", "--size", "20"}, {"--form", "font"}},
+    };
+    for (const Encoded& input : encodings_of(kUtf8Cues)) {
+        for (const auto& [first, second] : runs) {
+            std::vector<std::string> args1 = first, args2 = second;
+            args1.insert(args1.end(), input.extra_args.begin(), input.extra_args.end());
+            args2.insert(args2.end(), input.extra_args.begin(), input.extra_args.end());
+            const std::string shown =
+                std::string(input.name) + " " + ::testing::PrintToString(args2);
+            const std::string a = file("a.srt", input.bytes);
+            args1.push_back(a);
+            args2.push_back(a);
+            ASSERT_EQ(run(args1).status, kExitOk) << shown;
+            const Outcome r = run(args2);
+            EXPECT_EQ(r.status, kExitOk) << shown << r.err;
+            args2.pop_back();
+            const ConvertedFile once = convert_file(input.bytes, options_from(args2));
+            ASSERT_TRUE(once.ok) << shown;
+            EXPECT_EQ(slurp(a), once.output) << shown;
+            // Once more with the same options: nothing to write.
+            args2.push_back(a);
+            const Outcome again = run(args2);
+            EXPECT_EQ(again.status, kExitOk) << shown;
+            EXPECT_NE(again.err.find(", unchanged: " + a), std::string::npos) << again.err;
+            EXPECT_EQ(slurp(a), once.output) << shown;
+        }
+    }
+}
+
+TEST_F(Cli, UndoGivesTheOriginalBytesBack) {
+    std::vector<std::pair<std::string, std::string>> originals;
+    for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".srt")) {
+            // A last line without a line end gets one on conversion, and keeps it.
+            originals.emplace_back(name, test_support::closed(slurp(entry.path()), {}));
+        }
+    }
+    ASSERT_GE(originals.size(), 2u);
+    for (const Encoded& input : encodings_of(kUtf8Cues))
+        originals.emplace_back(input.name, input.bytes);
+    // Look-alikes of each insert, which belong to the original.
+    originals.emplace_back("look-alikes",
+                           "1\r\n00:00:01,000 --> 00:00:02,000\r\n"
+                           "{\\3c&H0000ff&}{\\fnArial\\fs20}\r\n"
+                           "<font face=\"Arial\" size=\"20\">x</font> y\r\n\r\n"
+                           "2\r\n00:00:03,000 --> 00:00:04,000\r\r\n"
+                           "{}{\\fn\xCB\xCE\xCC\xE5\\fs32}BigSub https://bigsub.example?\r\n"
+                           "{\\an8}<font color=\"red\">z</font>\r\n");
+    const std::vector<std::vector<std::string>> option_sets = {
+        {}, {"--size", "44", "--font", "Arial"}, {"--form", "font"}, {"--no-captions"}};
+    for (const auto& [name, original] : originals) {
+        for (const auto& options : option_sets) {
+            const std::string a = file("a.srt", original);
+            std::vector<std::string> args = options;
+            if (name == "UTF-8, LF") args.insert(args.end(), {"--line-ends", "any"});
+            args.push_back(a);
+            ASSERT_EQ(run(args).status, kExitOk) << name;
+            ASSERT_NE(slurp(a), original) << name;
+            const Outcome r = run({"--undo", a});
+            EXPECT_EQ(r.status, kExitOk) << name;
+            EXPECT_EQ(r.err, "undone: " + a + "\n") << name;
+            EXPECT_EQ(slurp(a), original) << name << ::testing::PrintToString(options);
+            // Never converted (any more): nothing to undo, the file untouched.
+            const Outcome none = run({"--undo", a});
+            EXPECT_EQ(none.status, kExitOk);
+            EXPECT_EQ(none.err, "nothing to undo: " + a + "\n");
+            EXPECT_EQ(slurp(a), original) << name;
+        }
+    }
+    // Standard input to standard output.
+    const Outcome piped = run({"--undo", "-"}, converted(kSrt));
+    EXPECT_EQ(piped.out, kSrt);
+}
+
+TEST_F(Cli, UndoRemovesTheScriptOnlyWhileItIsBigSubsUnchanged) {
+    const std::string srt = file("Movie.srt", kSrt);
+    const fs::path script = dir_ / "Movie.ass";
+    ASSERT_EQ(run({"--form", "ass", "--size", "44", "--outline-colour", "102030", srt}).status,
+              kExitOk);
+    const std::string written = slurp(script);
+    // Whatever options are given now: the script's own style says which.
+    Outcome r = run({"--undo", "--form", "ass", srt});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "removed: " + script.string() + "\n");
+    EXPECT_FALSE(fs::exists(script));
+    EXPECT_EQ(slurp(srt), kSrt);
+    r = run({"--undo", "--form", "ass", srt});
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.err, "nothing to undo: " + script.string() + "\n");
+
+    // Edited after BigSub wrote it, or not BigSub's at all: left alone.
+    write_bytes(script, written + "Dialogue: 0,0:00:09.00,0:00:10.00,Default,,0,0,0,,mine\r\n");
+    r = run({"--undo", "--form", "ass", srt});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_NE(r.err.find("changed since BigSub wrote it"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(script));
+    write_bytes(script, "[Script Info]\r\nTitle: mine\r\n");
+    r = run({"--undo", "--form", "ass", srt});
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_NE(r.err.find("not written by BigSub"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(script), "[Script Info]\r\nTitle: mine\r\n");
+    // The subtitle file changed since: the script no longer matches it.
+    fs::remove(script);
+    ASSERT_EQ(run({"--form", "ass", srt}).status, kExitOk);
+    write_bytes(srt, kSrt + "\r\n3\r\n00:00:07,000 --> 00:00:08,000\r\nMore\r\n");
+    EXPECT_EQ(run({"--undo", "--form", "ass", srt}).status, kExitFailed);
+    EXPECT_TRUE(fs::exists(script));
+}
+
+TEST_F(Cli, ReRunningTheAssFormLeavesAnEqualScript) {
+    const std::string srt = file("Movie.srt", kSrt);
+    ASSERT_EQ(run({"--form", "ass", srt}).status, kExitOk);
+    const Outcome r = run({"--form", "ass", srt});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "2 cues, unchanged: " + srt + "\n");
+}
+
+TEST_F(Cli, RecursiveUsageErrors) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-r"}, {"-r", "-"}, {"--recursive", "--stdout", "x"}}) {
+        EXPECT_EQ(run(args).status, kExitUsage) << ::testing::PrintToString(args);
+    }
+    EXPECT_NE(run({"--help"}).out.find("--recursive"), std::string::npos);
+    EXPECT_NE(run({"--help"}).out.find("--undo"), std::string::npos);
+}
+
+TEST_F(Cli, RecursiveConvertsEverySrtBelowInOrder) {
+    fs::create_directories(dir_ / "b" / "deep");
+    fs::create_directories(dir_ / "a");
+    // Named as the walk names them, with the system's separator.
+    const auto walked = [](const std::string& path) {
+        return fs::path(path).make_preferred().string();
+    };
+    const std::string one = walked(file("a/one.srt", kSrt));
+    const std::string two = walked(file("b/deep/TWO.SRT", kSrt));
+    ConversionOptions size20;
+    size20.size = "20";
+    const std::string three = walked(file("b/Three.Srt", convert_file(kSrt, size20).output));
+    const std::string other = file("b/notes.txt", kSrt);
+    const Outcome r = run({"-r", dir_.string()});
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.err, "2 timing lines: " + one + "\n2 timing lines: " + three +
+                         "\n2 timing lines: " + two + "\n3 converted, 0 failed\n");
+    EXPECT_EQ(slurp(one), converted(kSrt));
+    EXPECT_EQ(slurp(three), converted(kSrt));  // replaced, not stacked
+    EXPECT_EQ(slurp(other), kSrt);
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);  // no terminal: no progress line
+
+    const Outcome dry = run({"--dry-run", "--recursive", (dir_ / "b").string()});
+    EXPECT_EQ(dry.err, "2 timing lines (GBK): " + three + "\n2 timing lines (GBK): " + two +
+                           "\n2 checked, 0 failed\n");
+    const Outcome missing = run({"-r", (dir_ / "none").string(), (dir_ / "a").string()});
+    EXPECT_EQ(missing.status, kExitFailed);
+    EXPECT_NE(missing.err.find("0 converted, 1 failed, 1 unchanged\n"), std::string::npos)
+        << missing.err;
 }
 
 }  // namespace

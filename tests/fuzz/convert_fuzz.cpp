@@ -4,7 +4,8 @@
 // them, and the timing-line test must agree with its own definition.
 // The same bytes then go through encoding detection, the SRT cue reader and
 // the file conversion in every form, with options taken from the first byte:
-// output must stay valid in the file's own encoding.
+// output must stay valid in the file's own encoding, and undoing it must give
+// the input back.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,10 @@
 #include "core/full_width.h"
 #include "core/srt_cues.h"
 #include "core/style_tags.h"
+#include "core/unconvert.h"
 #include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
+#include "tests/support/unconvert_check.h"
 
 namespace {
 
@@ -94,6 +97,15 @@ void file_forms(std::string_view data) {
     } else {
         require(out.starts_with("\xEF\xBB\xBF[Script Info]"), "a script with its BOM");
         require(is_valid_utf8(out) || !is_well_formed(codec, body), "the script is valid UTF-8");
+    }
+    // Undoing gives the original back: what was inserted, and only that, is
+    // taken out (for an original that holds no insert of its own).
+    const std::string expected = test_support::closed(input, options);
+    if (form.output == FormOutput::file_encoding && test_support::outside_undo_limits(input) &&
+        !unconvert_file(expected).found) {
+        const Unconverted back = unconvert_file(result.output);
+        require(back.found == (result.output != expected), "undo finds what was inserted");
+        require(!back.found || back.original == expected, "undo gives the original back");
     }
     if (result.encoding == Encoding::gbk && options.form == Form::braces && options.captions &&
         options.size == "30" &&

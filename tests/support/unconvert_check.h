@@ -1,0 +1,75 @@
+// What undoing a conversion must give back, for the unit tests and the fuzz
+// target alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/date_time.h"
+#include "core/file_conversion.h"
+#include "core/line_reader.h"
+
+namespace bigsub::test_support {
+
+// The original as a conversion with these options leaves it once its
+// inserts are taken out: with a line end after a last line that had none.
+inline std::string closed(const std::string& original, const ConversionOptions& options) {
+    const Encoding encoding = encoding_for(original, options);
+    const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
+    const std::string_view bom = byte_order_mark(encoding);
+    std::string text = original.substr(bom.size());
+    if (utf16) text = utf16_to_utf8(text, encoding == Encoding::utf16be).text;
+    const bool pairs = encoding == Encoding::gbk;
+    const LineEnds ends = resolve_line_ends(text, options.line_ends);
+    LineReader reader(text, ends, pairs);
+    std::string_view line, end;
+    while (reader.next(line, end)) {
+    }
+    if (text.empty() || !end.empty()) return original;
+    text += first_line_end(text, ends);
+    if (!utf16) return std::string(bom) + text;
+    std::string out(bom);
+    append_utf16(text, encoding == Encoding::utf16be, out);
+    return out;
+}
+
+// The known limits of undoing (where two originals give the same bytes, or
+// may): a file that mixes CR LF with lone CRs or LFs
+// may be read back with the other split, and so may a GBK file with a line
+// end right after the first byte of a pair (which takes a CR or LF into the
+// pair, or the line end the conversion puts after its last line).
+inline bool outside_undo_limits(const std::string& original) {
+    const Encoding encoding = detect_encoding(original);
+    std::string text = original;
+    if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) {
+        text = utf16_to_utf8(text.substr(2), encoding == Encoding::utf16be).text;
+    }
+    bool crlf = false, lone = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            crlf = true;
+            ++i;
+        } else if (text[i] == '\r' || text[i] == '\n') {
+            lone = true;
+        }
+    }
+    if (crlf && lone) return false;
+    // A short line that reads as a time once </font> follows it: the font
+    // form gives the same bytes for a cue ending in "x" before the timing
+    // line "00:00:01</font>" as for one ending in "x</font>", "00:00:01".
+    LineReader reader(text, LineEnds::any, encoding == Encoding::gbk);
+    std::string_view line, end;
+    while (reader.next(line, end)) {
+        if (!is_timing_line(line) && is_timing_line(std::string(line) + "</font>")) return false;
+    }
+    if (encoding != Encoding::gbk) return true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80 &&
+            (i + 1 == text.size() || text[i + 1] == '\r' || text[i + 1] == '\n')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace bigsub::test_support
