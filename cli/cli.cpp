@@ -324,7 +324,7 @@ private:
         }
         // What BigSub put in on an earlier run is taken out first, so that
         // converting again replaces it instead of stacking on it.
-        const Unconverted earlier = unconvert_file(read.bytes);
+        const Unconverted earlier = unconvert_file(read.bytes, options_.conversion);
         const std::string_view source = earlier.found ? earlier.original : read.bytes;
 
         // The output goes straight to its writer, piece by piece; it is
@@ -423,7 +423,7 @@ private:
         if (const auto why = why_not_convertible(read.bytes)) {
             return fail(file, *why + "; left unchanged");
         }
-        const Unconverted back = unconvert_file(read.bytes);
+        const Unconverted back = unconvert_file(read.bytes, options_.conversion);
         if (standard && output == Output::replace_file) output = Output::standard_output;
         if (output == Output::standard_output) {
             const std::string_view bytes = back.found ? back.original : read.bytes;
@@ -460,7 +460,7 @@ private:
         ReadResult srt = read_whole_file(file);
         if (!srt.ok)
             return fail(target, "cannot check it against " + shown(file) + ": " + srt.error);
-        const Unconverted earlier = unconvert_file(srt.bytes);
+        const Unconverted earlier = unconvert_file(srt.bytes, options_.conversion);
         const std::string_view source = earlier.found ? earlier.original : srt.bytes;
         bool ours = false;
         if (auto options = options_of_script(script.bytes)) {
