@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "bigsub_version.h"
+#include "core/ass_scale.h"
 #include "core/conversion.h"
+#include "core/number_text.h"
 #include "core/style_tags.h"
 #include "files/file_io.h"
 
@@ -20,7 +22,10 @@ constexpr std::string_view kVersion = BIGSUB_VERSION;
 constexpr std::string_view kUsage =
     "Usage: bigsub-cli [--size TEXT] [--form braces|font|ass] [--font NAME]\n"
     "                  [--outline-colour RRGGBB] [--no-captions] [--line-ends crlf|any]\n"
-    "                  [--overwrite] [--stdout | --dry-run] [--] FILE...\n";
+    "                  [--overwrite] [--stdout | --dry-run] [--] FILE...\n"
+    "       bigsub-cli --scale PERCENT [--outline WIDTH] [--shadow DEPTH] [--box[=opaque]]\n"
+    "                  [--margin PIXELS] [--stdout | --dry-run] [--] SCRIPT...\n"
+    "       bigsub-cli --undo [--stdout | --dry-run] [--] SCRIPT...\n";
 constexpr std::string_view kHelp =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
     "timing line it inserts a style tag (font, font size, outline colour) and\n"
@@ -41,6 +46,20 @@ constexpr std::string_view kHelp =
     "  --overwrite       with --form ass, replace an existing NAME.ass\n"
     "  --stdout          write the converted bytes of the one FILE to standard output\n"
     "  --dry-run         count the timing lines only; write nothing\n"
+    "\n"
+    "Existing .ass and .ssa scripts (SCRIPT), changed in place in their own encoding:\n"
+    "  --scale PERCENT   multiply every style's font size, outline, shadow and vertical\n"
+    "                    margin, and the \\fs, \\bord and \\shad overrides, by PERCENT\n"
+    "                    (10 to 1000); everything else stays byte for byte. Scaling a\n"
+    "                    scaled script again starts from its original\n"
+    "  --outline WIDTH   with --scale: every style's outline width (0 to 100)\n"
+    "  --shadow DEPTH    with --scale: every style's shadow depth (0 to 100)\n"
+    "  --box[=opaque]    with --scale: a half-transparent (or opaque) black box behind\n"
+    "                    the text of every style\n"
+    "  --margin PIXELS   with --scale: every style's vertical margin, to keep captions\n"
+    "                    clear of a TV's overscan (0 to 10000, the script's pixels)\n"
+    "  --undo            give back a scaled script's original bytes\n"
+    "\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -64,6 +83,10 @@ struct Options {
     bool to_stdout = false;
     bool dry_run = false;
     std::vector<std::string> files;
+    // Existing scripts: --scale with the look, or --undo.
+    std::optional<double> scale;
+    AssLook look;
+    bool undo = false;
 };
 
 struct UsageError {
@@ -84,6 +107,41 @@ std::optional<std::optional<std::string>> option_value(const std::vector<std::st
         return std::optional<std::string>(arg.substr(name.size() + 1));
     }
     return std::nullopt;
+}
+
+// The options for existing scripts: nothing when args[i] is none of them;
+// otherwise no error, or the usage error.
+std::optional<std::optional<UsageError>> parse_script_option(const std::vector<std::string>& args,
+                                                             std::size_t& i, Options& options) {
+    using Parsed = std::optional<UsageError>;
+    const std::string& arg = args[i];
+    if (arg == "--undo") {
+        options.undo = true;
+    } else if (arg == "--box") {
+        options.look.box = AssBox::half_transparent;
+    } else if (arg == "--box=opaque") {
+        options.look.box = AssBox::opaque;
+    } else if (const auto scale = option_value(args, i, "--scale")) {
+        options.scale = *scale ? scale_percent_from_text(**scale) : std::nullopt;
+        if (!options.scale) return Parsed(UsageError{"--scale takes a PERCENT from 10 to 1000"});
+    } else if (const auto outline = option_value(args, i, "--outline")) {
+        options.look.outline = *outline ? look_width_from_text(**outline) : std::nullopt;
+        if (!options.look.outline)
+            return Parsed(UsageError{"--outline takes a WIDTH from 0 to 100"});
+    } else if (const auto shadow = option_value(args, i, "--shadow")) {
+        options.look.shadow = *shadow ? look_width_from_text(**shadow) : std::nullopt;
+        if (!options.look.shadow) return Parsed(UsageError{"--shadow takes a DEPTH from 0 to 100"});
+    } else if (const auto margin = option_value(args, i, "--margin")) {
+        options.look.margin = *margin ? look_margin_from_text(**margin) : std::nullopt;
+        if (!options.look.margin) {
+            return Parsed(UsageError{"--margin takes whole PIXELS from 0 to 10000"});
+        }
+    } else if (arg.starts_with("--box=")) {
+        return Parsed(UsageError{"--box takes no value but =opaque"});
+    } else {
+        return std::nullopt;
+    }
+    return Parsed();
 }
 
 // Gives the options, or the usage error; `exit` is set for --help/--version.
@@ -132,12 +190,19 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
             const std::string problem = font_name_problem(**font);
             if (!problem.empty()) return UsageError{"--font: " + problem};
             options.conversion.font = **font;
+        } else if (const auto script = parse_script_option(args, i, options)) {
+            if (*script) return *script;
         } else {
             return UsageError{"unknown option '" + arg + "'"};
         }
     }
     if (options.to_stdout && options.dry_run) {
         return UsageError{"--stdout and --dry-run cannot be used together"};
+    }
+    if (options.scale && options.undo)
+        return UsageError{"--scale and --undo cannot be used together"};
+    if (!options.scale && !options.look.empty()) {
+        return UsageError{"--outline, --shadow, --box and --margin go with --scale"};
     }
     if (options.files.empty()) return UsageError{"no FILE given"};
     if (options.to_stdout && options.files.size() != 1) {
@@ -245,6 +310,94 @@ private:
     std::ostream& err_;
 };
 
+// ---- Existing .ass and .ssa scripts.
+
+struct ScriptStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+bool script_failed(const std::string& file, const std::string& why, std::ostream& err) {
+    err << kProgram << ": " << file << ": " << why << '\n';
+    return false;
+}
+
+bool is_script_name(const std::string& file) {
+    if (file.size() < 4) return false;
+    std::string extension = file.substr(file.size() - 4);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == ".ass" || extension == ".ssa";
+}
+
+// Reads a script (standard input for "-"); false after reporting why not.
+bool read_script(const std::string& file, std::istream& in, ReadResult& read, std::ostream& err) {
+    if (file != "-" && !is_script_name(file)) {
+        return script_failed(file, "not an .ass or .ssa script; left unchanged", err);
+    }
+    read = file == "-" ? read_stream(in) : read_whole_file(file);
+    return read.ok || script_failed(file, read.error, err);
+}
+
+// Puts new script bytes where they go: over the file through the safe
+// replace, to standard output, or nowhere.
+bool write_script(const std::string& file, const ReadResult& read, std::string_view bytes,
+                  Output output, const ScriptStreams& io) {
+    if (file == "-" && output == Output::replace_file) output = Output::standard_output;
+    if (output == Output::standard_output) {
+        io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        io.out.flush();
+        if (!io.out) return script_failed(file, "cannot write standard output", io.err);
+    } else if (output == Output::replace_file) {
+        const WriteResult written = replace_file(read.origin, bytes);
+        if (!written.ok) {
+            return script_failed(file,
+                                 written.failure == WriteResult::Failure::not_synced
+                                     ? written.error
+                                     : written.error + "; left unchanged",
+                                 io.err);
+        }
+    }
+    return true;
+}
+
+bool scale_script_file(const std::string& file, double percent, const AssLook& look, Output output,
+                       const ScriptStreams& io) {
+    ReadResult read;
+    if (!read_script(file, io.in, read, io.err)) return false;
+    const ScaledScript scaled = scale_script(read.bytes, percent, look);
+    if (!scaled.ok) return script_failed(file, scaled.error + "; left unchanged", io.err);
+    if (!write_script(file, read, scaled.output, output, io)) return false;
+    io.err << scaled.styles << (scaled.styles == 1 ? " style, " : " styles, ") << scaled.overrides
+           << (scaled.overrides == 1 ? " override" : " overrides") << " scaled to "
+           << number_to_text(percent) << '%'
+           << (scaled.was_scaled ? " (the earlier scale replaced)" : "") << ": " << file << '\n';
+    return true;
+}
+
+// --undo for a script: gives back the bytes it had before BigSub scaled it;
+// a script BigSub never scaled is left alone, which is no failure.
+bool undo_scaled_script(const std::string& file, Output output, const ScriptStreams& io) {
+    ReadResult read;
+    if (!read_script(file, io.in, read, io.err)) return false;
+    const UndoneScript undone = undo_script_scale(read.bytes);
+    if (undone.outcome == UndoneScript::Outcome::failed) {
+        return script_failed(file, undone.error + "; left unchanged", io.err);
+    }
+    if (undone.outcome == UndoneScript::Outcome::nothing) {
+        // Standard input still goes through to standard output unchanged.
+        if (file == "-" && output != Output::none &&
+            !write_script(file, read, read.bytes, output, io)) {
+            return false;
+        }
+        io.err << "nothing to undo: " << file << '\n';
+        return true;
+    }
+    if (!write_script(file, read, undone.output, output, io)) return false;
+    io.err << "undone: " << file << '\n';
+    return true;
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -269,8 +422,18 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     const Output output = options.dry_run     ? Output::none
                           : options.to_stdout ? Output::standard_output
                                               : Output::replace_file;
-    Runner runner(options, in, out, err);
     int status = kExitOk;
+    if (options.scale || options.undo) {
+        const ScriptStreams io{in, out, err};
+        for (const std::string& file : options.files) {
+            const bool done =
+                options.scale ? scale_script_file(file, *options.scale, options.look, output, io)
+                              : undo_scaled_script(file, output, io);
+            if (!done) status = kExitFailed;
+        }
+        return status;
+    }
+    Runner runner(options, in, out, err);
     for (const std::string& file : options.files) {
         if (!runner.convert(file, output)) status = kExitFailed;
     }

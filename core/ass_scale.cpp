@@ -463,7 +463,7 @@ Restored restore_original(std::string_view text, const Scan& scan) {
     Restored result;
     const std::optional<Change> change = read_record_head(scan.record.front());
     if (!change) {
-        result.error = "its record of BigSub's scale is damaged; not undone";
+        result.error = "its record of BigSub's scale is damaged";
         return result;
     }
     std::vector<std::string_view> originals;
@@ -486,8 +486,7 @@ Restored restore_original(std::string_view text, const Scan& scan) {
         const std::string_view now = text.substr(found.begin, found.end - found.begin);
         if (next == originals.size() ||
             changed_value(found.slot, originals[next], *change) != now) {
-            result.error =
-                "its styles or overrides were changed after BigSub scaled it; not undone";
+            result.error = "its styles or overrides were changed after BigSub scaled it";
             result.text.clear();
             return result;
         }
@@ -496,7 +495,7 @@ Restored restore_original(std::string_view text, const Scan& scan) {
         copied = found.end;
     }
     if (next != originals.size()) {
-        result.error = "it has fewer styles or overrides than when BigSub scaled it; not undone";
+        result.error = "it has fewer styles or overrides than when BigSub scaled it";
         result.text.clear();
         return result;
     }
@@ -648,8 +647,7 @@ ScaledScript scale_script(std::string_view bytes, double percent, const AssLook&
         const Scan again = scan_script(text, decoded.stepping);
         const Restored check = again.record.empty() ? Restored{} : restore_original(text, again);
         if (!check.ok || check.text != original) {
-            result.error =
-                "its values cannot be scaled so that they can be restored; left unchanged";
+            result.error = "its values cannot be scaled so that they can be restored";
             return result;
         }
     }
