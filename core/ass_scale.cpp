@@ -22,7 +22,8 @@ namespace {
 // the order they appear, the original text of every value that was changed:
 // per style line its Fontsize, Outline, Shadow, MarginV fields (and with a
 // box BorderStyle, OutlineColour or TertiaryColour, BackColour) as the style
-// Format orders them, and each \fs, \bord, \shad override's number. Undoing
+// Format orders them, and each \fs, \bord, \shad (\xbord, ...) override's
+// number. Undoing
 // finds the same values again in the scaled script, checks that each still
 // holds what the scale wrote, and puts the original text back.
 constexpr std::string_view kRecordHead = "; BigSub scale ";
@@ -261,12 +262,18 @@ constexpr std::string_view kV4StyleFormat =
     "Encoding";
 constexpr std::size_t kDefaultTextField = 9;
 
-// The \fs, \bord and \shad numbers inside the {...} blocks of an event's text.
+// The \fs, \bord and \shad numbers (and \xbord, \ybord, \xshad, \yshad)
+// inside the {...} blocks of an event's text.
 void scan_overrides(std::string_view text, std::size_t offset, Stepping stepping, Scan& scan) {
-    static constexpr std::array<std::pair<std::string_view, Slot>, 3> kTags = {{
+    // The border and shadow per axis are sizes like \bord and \shad.
+    static constexpr std::array<std::pair<std::string_view, Slot>, 7> kTags = {{
         {"fs", Slot::tag_fs},
         {"bord", Slot::tag_bord},
         {"shad", Slot::tag_shad},
+        {"xbord", Slot::tag_bord},
+        {"ybord", Slot::tag_bord},
+        {"xshad", Slot::tag_shad},
+        {"yshad", Slot::tag_shad},
     }};
     bool in_block = false;
     for (std::size_t i = 0; i < text.size();) {

@@ -81,18 +81,18 @@ Format: Name,Fontsize,MarginV,Fontname,Outline,Shadow,PrimaryColour
 Style: Top, 24 ,30,Arial,1.5,0.5,&H00FFFFFF
 [Events]
 Format: Layer, Start, End, Style, Text
-Dialogue: 0,0:00:00.00,0:00:01.00,Top,{\fs10}a,b {\shad2}
+Dialogue: 0,0:00:00.00,0:00:01.00,Top,{\fs10}a,b {\shad2\xbord1\yshad-1}
 )";
 
 const std::string kReordered200 = R"([Script Info]
-; BigSub scale 200%)" + kNote + R"(; BigSub was 24,30,1.5,0.5,10,2
+; BigSub scale 200%)" + kNote + R"(; BigSub was 24,30,1.5,0.5,10,2,1,-1
 ScriptType: v4.00+
 [V4+ Styles]
 Format: Name,Fontsize,MarginV,Fontname,Outline,Shadow,PrimaryColour
 Style: Top, 48 ,60,Arial,3,1,&H00FFFFFF
 [Events]
 Format: Layer, Start, End, Style, Text
-Dialogue: 0,0:00:00.00,0:00:01.00,Top,{\fs20}a,b {\shad4}
+Dialogue: 0,0:00:00.00,0:00:01.00,Top,{\fs20}a,b {\shad4\xbord2\yshad-2}
 )";
 
 // SSA v4 styles (TertiaryColour, decimal colours, Marked= events), with a box.
