@@ -96,7 +96,9 @@ std::string number_text(double value, int decimals) {
     const double unit = decimals == 2 ? 100 : 1;
     const auto scaled = static_cast<std::int64_t>(std::llround(std::fabs(value) * unit));
     const auto whole = static_cast<std::int64_t>(scaled / static_cast<std::int64_t>(unit));
-    std::string text = (value < 0 && scaled != 0 ? "-" : "") + std::to_string(whole);
+    std::string text;
+    if (value < 0 && scaled != 0) text += '-';
+    text += std::to_string(whole);
     if (decimals == 2 && scaled % 100 != 0) {
         const auto cents = scaled % 100;
         text += '.';

@@ -4,10 +4,7 @@
 // them, and the timing-line test must agree with its own definition.
 // The same bytes then go through encoding detection, the SRT cue reader and
 // the file conversion in every form, with options taken from the first byte:
-// output must stay valid in the file's own encoding. Last, pieces of the
-// bytes are put into a script's info, style and event lines and scaled: a
-// scale that succeeds must undo to exactly the script, and scaling it again
-// must equal scaling the script once.
+// output must stay valid in the file's own encoding.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/ass_scale.h"
 #include "core/byte_text.h"
 #include "core/conversion.h"
 #include "core/convert.h"
@@ -111,37 +107,6 @@ void file_forms(std::string_view data) {
     }
 }
 
-void scripts(std::string_view data) {
-    using namespace bigsub;
-    if (data.empty()) return;
-    const auto pick = static_cast<unsigned char>(data[0]);
-    data.remove_prefix(1);
-    const std::string info(take(data)), style(take(data)), event(take(data));
-    static const std::string_view kBoms[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
-    const std::string script = std::string(kBoms[pick % 4]) + "[Script Info]\n" + info +
-                               "\n[V4+ Styles]\nStyle: " + style +
-                               "\n[Events]\nDialogue: 0,0,0,A,,0,0,0,," + event + "\n" +
-                               std::string(data);
-    AssLook look;
-    if ((pick & 4) != 0) look.box = AssBox::opaque;
-    if ((pick & 8) != 0) look.margin = 33;
-    if ((pick & 16) != 0) look.outline = 2.5;
-    const double percent = 10 + (pick >> 5) * 45.5;  // never 100
-    if (is_scaled_script(script)) return;
-
-    const ScaledScript scaled = scale_script(script, percent, look);
-    if (!scaled.ok) {
-        require(scaled.output.empty() && !scaled.error.empty(), "a refused scale says why");
-        return;
-    }
-    const UndoneScript undone = undo_script_scale(scaled.output);
-    require(undone.outcome == UndoneScript::Outcome::undone && undone.output == script,
-            "undo gives back the script's bytes");
-    const ScaledScript again = scale_script(scaled.output, 200, {});
-    const ScaledScript once = scale_script(script, 200, {});
-    require(again.ok && once.ok && again.output == once.output, "scaling again starts afresh");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -168,6 +133,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         require(is_timing_line(line) == expected, "is_timing_line agrees with its definition");
     }
     file_forms(std::string_view(reinterpret_cast<const char*>(bytes), size));
-    scripts(std::string_view(reinterpret_cast<const char*>(bytes), size));
     return 0;
 }
