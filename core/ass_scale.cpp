@@ -156,8 +156,13 @@ std::string changed_value(Slot slot, std::string_view original, const Change& ch
         case Slot::tag_shad:
             return scaled_value(original, change.percent, 2);
         case Slot::outline:
-            return look.outline ? number_text(*look.outline, 2)
-                                : scaled_value(original, change.percent, 2);
+            if (look.outline) return number_text(*look.outline, 2);
+            if (look.box) {
+                const std::string scaled = scaled_value(original, change.percent, 2);
+                const std::optional<double> width = number_value(scaled);
+                return width && *width >= kAssBoxPadding ? scaled : number_text(kAssBoxPadding, 2);
+            }
+            return scaled_value(original, change.percent, 2);
         case Slot::shadow:
             return look.shadow ? number_text(*look.shadow, 2)
                                : scaled_value(original, change.percent, 2);

@@ -34,6 +34,10 @@ struct AssLook {
 
 // The colour of the box, as a style field (&HAABBGGRR).
 std::string_view ass_box_colour(AssBox box) noexcept;
+// A box reaches as far around the text as the outline would; libass draws
+// none for an outline of 0. With a box and no outline given, a style with
+// a thinner outline gets this one.
+inline constexpr double kAssBoxPadding = 2;
 
 inline constexpr double kMinScalePercent = 10;
 inline constexpr double kMaxScalePercent = 1000;

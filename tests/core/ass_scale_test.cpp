@@ -316,6 +316,21 @@ TEST(ScaleScript, ValuesBeforeScriptInfoAndOddNumbersStayAsTheyAre) {
     EXPECT_EQ(undo_script_scale(scaled.output).output, script);
 }
 
+TEST(ScaleScript, ABoxGetsAnOutlineToReachAroundTheText) {
+    AssLook box;
+    box.box = AssBox::half_transparent;
+    const std::string scaled = scale_script(kScript, 150, box).output;
+    // Sign had no outline, so no box would be drawn; Default's 3 stays.
+    EXPECT_NE(scaled.find("Style: Sign,Arial,19.5,&H00FFFFFF,&H000000FF,&H80000000,&H80000000,0,0,"
+                          "0,0,100,100,0,0,3,2,0,5,10,10,11,1\n"),
+              std::string::npos)
+        << scaled;
+    EXPECT_NE(scaled.find(",3,3,1.5,2,10,10,15,1\n"), std::string::npos);
+    box.outline = 0;  // asked for: no box in libass, but what was asked
+    EXPECT_NE(scale_script(kScript, 150, box).output.find(",3,0,0,5,10,10,11,1\n"),
+              std::string::npos);
+}
+
 TEST(ScriptOptionValues, ReadOnlySaneNumbers) {
     EXPECT_EQ(scale_percent_from_text("150"), 150);
     EXPECT_EQ(scale_percent_from_text("150%"), 150);
