@@ -201,6 +201,18 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
     }
     if (options.scale && options.undo)
         return UsageError{"--scale and --undo cannot be used together"};
+    const RgbColour& colour = options.conversion.outline;
+    const RgbColour kDefaultColour;
+    if (options.scale &&
+        (options.size || options.conversion.form != Form::braces ||
+         !options.conversion.font.empty() || !options.conversion.captions || options.overwrite ||
+         options.conversion.line_ends != LineEnds::crlf || colour.red != kDefaultColour.red ||
+         colour.green != kDefaultColour.green || colour.blue != kDefaultColour.blue)) {
+        // A script keeps its own fonts and colours: these would do nothing.
+        return UsageError{
+            "--scale takes none of --size, --form, --font, --outline-colour, "
+            "--no-captions, --line-ends, --overwrite"};
+    }
     if (!options.scale && !options.look.empty()) {
         return UsageError{"--outline, --shadow, --box and --margin go with --scale"};
     }

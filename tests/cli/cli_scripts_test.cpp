@@ -114,6 +114,13 @@ TEST_F(CliScripts, BadValuesAreUsageErrors) {
         {"--box"},
         {"--margin", "40"},
         {"--scale", "150", "--undo"},
+        {"--scale", "150", "--size", "40"},
+        {"--scale", "150", "--form", "ass"},
+        {"--scale", "150", "--font", "Arial"},
+        {"--scale", "150", "--outline-colour", "FFFFFF"},
+        {"--scale", "150", "--no-captions"},
+        {"--scale", "150", "--line-ends", "any"},
+        {"--scale", "150", "--overwrite"},
     };
     for (std::vector<std::string> args : cases) {
         const std::string shown = ::testing::PrintToString(args);
