@@ -9,7 +9,9 @@
 
 #include "bigsub_version.h"
 #include "core/ass_scale.h"
-#include "core/conversion.h"
+#include "core/codec.h"
+#include "core/file_conversion.h"
+#include "core/forms.h"
 #include "core/number_text.h"
 #include "core/style_tags.h"
 #include "files/file_io.h"
@@ -20,30 +22,33 @@ namespace {
 constexpr std::string_view kProgram = "bigsub-cli";
 constexpr std::string_view kVersion = BIGSUB_VERSION;
 constexpr std::string_view kUsage =
-    "Usage: bigsub-cli [--size TEXT] [--form braces|font|ass] [--font NAME]\n"
-    "                  [--outline-colour RRGGBB] [--no-captions] [--line-ends crlf|any]\n"
+    "Usage: bigsub-cli [--size TEXT] [--form FORM] [--font NAME] [--encoding NAME]\n"
+    "                  [--outline-colour RRGGBB] [--no-captions] [--line-ends follow|crlf|any]\n"
     "                  [--overwrite] [--stdout | --dry-run] [--] FILE...\n"
     "       bigsub-cli --scale PERCENT [--outline WIDTH] [--shadow DEPTH] [--box[=opaque]]\n"
-    "                  [--margin PIXELS] [--stdout | --dry-run] [--] SCRIPT...\n"
-    "       bigsub-cli --undo [--stdout | --dry-run] [--] SCRIPT...\n";
-constexpr std::string_view kHelp =
+    "                  [--margin PIXELS] [--encoding NAME] [--stdout | --dry-run] [--] SCRIPT...\n"
+    "       bigsub-cli --undo [--encoding NAME] [--stdout | --dry-run] [--] SCRIPT...\n";
+constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
     "timing line it inserts a style tag (font, font size, outline colour) and\n"
     "overwrites the file, as a Yes in the BigSub window does. A file is\n"
     "converted in its own encoding: UTF-8 or UTF-16 when it starts with a byte\n"
-    "order mark or is valid UTF-8, GBK otherwise.\n"
+    "order mark or is valid UTF-8, a legacy code page when its bytes say so,\n"
+    "GBK otherwise.\n"
     "\n"
     "  --size TEXT       the font size, as typed into the window's size box (default 30)\n"
-    "  --form FORM       braces: style tags in braces after each timing line (default;\n"
-    "                    VSFilter-family players); font: each caption in <font face size>\n"
-    "                    (FFmpeg, mpv, VLC); ass: write NAME.ass beside NAME.srt, which\n"
-    "                    stays as it is (every desktop renderer)\n"
+    "  --form FORM       the output form (default braces):\n";
+constexpr std::string_view kHelpTail =
     "  --font NAME       the caption font (default \xE9\xBB\x91\xE4\xBD\x93, SimHei)\n"
+    "  --encoding NAME   the file's code page, when detection gets it wrong: GBK,\n"
+    "                    GB18030, Big5, Shift_JIS, EUC-KR, windows-1250...1258,\n"
+    "                    ISO-8859-2/5/7/8/9/15, KOI8-R, KOI8-U, UTF-8, UTF-16LE/BE\n"
     "  --outline-colour RRGGBB  the caption outline colour (default 012CD2)\n"
     "  --no-captions     leave out the five promotional captions\n"
-    "  --line-ends ENDS  crlf: only CR LF ends a line (default, as the window);\n"
-    "                    any: CR LF, LF and CR do, and inserted lines end like the file's\n"
-    "  --overwrite       with --form ass, replace an existing NAME.ass\n"
+    "  --line-ends ENDS  follow: CR LF when the file has one, else its own LF or CR\n"
+    "                    (default); crlf: only CR LF ends a line, as the window's\n"
+    "                    first version; any: CR LF, LF and CR all do\n"
+    "  --overwrite       with a form written beside the file, replace an existing one\n"
     "  --stdout          write the converted bytes of the one FILE to standard output\n"
     "  --dry-run         count the timing lines only; write nothing\n"
     "\n"
@@ -66,13 +71,22 @@ constexpr std::string_view kHelp =
     "FILE - reads standard input and writes standard output. For each file one\n"
     "line '<count> timing lines: <FILE>' (with --form ass '<count> cues: <FILE>')\n"
     "goes to standard error. A file that cannot be read, is not a regular file,\n"
-    "holds a zero byte (and is not UTF-16), is invalid UTF-16, was changed by\n"
-    "another program after it was read, or cannot be replaced with its owner,\n"
-    "group, mode and attributes kept is left exactly as it was. Converting a\n"
-    "file twice inserts the tags twice.\n"
+    "holds a zero byte (and is not UTF-16), is UTF-32 or invalid UTF-16, was\n"
+    "changed by another program after it was read, or cannot be replaced with its\n"
+    "owner, group, mode and attributes kept is left exactly as it was. Converting\n"
+    "a file twice inserts the tags twice.\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when any failed (the\n"
     "others are still done), 2 for a usage error.\n";
+
+// The help, with one line per output form from the forms table.
+void print_help(std::ostream& out) {
+    out << kUsage << '\n' << kHelpHead;
+    for (const FormSpec& form : kForms) {
+        out << "                    " << form.name << ": " << form.summary << '\n';
+    }
+    out << kHelpTail;
+}
 
 enum class Output { replace_file, standard_output, none };
 
@@ -155,7 +169,7 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
         } else if (arg == "--") {
             only_files = true;
         } else if (arg == "--help" || arg == "-h") {
-            out << kUsage << '\n' << kHelp;
+            print_help(out);
             exit = kExitOk;
             return std::nullopt;
         } else if (arg == "--version") {
@@ -175,12 +189,20 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
             options.size = **value;
         } else if (const auto form = option_value(args, i, "--form")) {
             const auto named = *form ? form_named(**form) : std::nullopt;
-            if (!named) return UsageError{"--form takes braces, font or ass"};
+            if (!named) return UsageError{"--form takes " + form_names(" or ")};
             options.conversion.form = *named;
         } else if (const auto ends = option_value(args, i, "--line-ends")) {
             const auto named = *ends ? line_ends_named(**ends) : std::nullopt;
-            if (!named) return UsageError{"--line-ends takes crlf or any"};
+            if (!named) return UsageError{"--line-ends takes follow, crlf or any"};
             options.conversion.line_ends = *named;
+        } else if (const auto encoding = option_value(args, i, "--encoding")) {
+            const Codec* codec = *encoding ? codec_named(**encoding) : nullptr;
+            if (codec == nullptr) {
+                return UsageError{"--encoding: unknown code page" +
+                                  (*encoding ? " '" + **encoding + "'" : std::string()) +
+                                  " (see --help)"};
+            }
+            options.conversion.encoding = codec->encoding;
         } else if (const auto colour = option_value(args, i, "--outline-colour")) {
             const auto rgb = *colour ? rgb_from_hex(**colour) : std::nullopt;
             if (!rgb) return UsageError{"--outline-colour takes six hexadecimal digits RRGGBB"};
@@ -201,13 +223,14 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
     }
     if (options.scale && options.undo)
         return UsageError{"--scale and --undo cannot be used together"};
-    const RgbColour& colour = options.conversion.outline;
-    const RgbColour kDefaultColour;
+    const ConversionOptions& asked = options.conversion;
+    const ConversionOptions defaults;
     if (options.scale &&
-        (options.size || options.conversion.form != Form::braces ||
-         !options.conversion.font.empty() || !options.conversion.captions || options.overwrite ||
-         options.conversion.line_ends != LineEnds::crlf || colour.red != kDefaultColour.red ||
-         colour.green != kDefaultColour.green || colour.blue != kDefaultColour.blue)) {
+        (options.size || asked.form != defaults.form || asked.font != defaults.font ||
+         asked.captions != defaults.captions || options.overwrite ||
+         asked.line_ends != defaults.line_ends || asked.outline.red != defaults.outline.red ||
+         asked.outline.green != defaults.outline.green ||
+         asked.outline.blue != defaults.outline.blue)) {
         // A script keeps its own fonts and colours: these would do nothing.
         return UsageError{
             "--scale takes none of --size, --form, --font, --outline-colour, "
@@ -226,16 +249,16 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
     return std::nullopt;
 }
 
-// NAME.srt gives NAME.ass; any other name gets ".ass" added.
-std::string script_path(const std::string& file) {
+// NAME.srt gives NAME.EXT; any other name gets EXT added.
+std::string side_path(const std::string& file, std::string_view extension) {
     const std::size_t dot = file.rfind('.');
     const std::size_t slash = file.find_last_of("/\\");
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        std::string extension = file.substr(dot);
-        for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (extension == ".srt") return file.substr(0, dot) + ".ass";
+        std::string own = file.substr(dot);
+        for (char& c : own) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (own == ".srt") return file.substr(0, dot) + std::string(extension);
     }
-    return file + ".ass";
+    return file + std::string(extension);
 }
 
 class Runner {
@@ -271,7 +294,8 @@ private:
             converted = convert_file_to(read.bytes, options_.conversion, put);
             return converted.ok;
         };
-        const bool ass = options_.conversion.form == Form::ass;
+        const FormSpec& form = form_spec(options_.conversion.form);
+        const bool side_file = !form.side_extension.empty();
         if (standard && output == Output::replace_file) output = Output::standard_output;
         if (output == Output::standard_output) {
             convert_to([this](std::string_view piece) {
@@ -280,9 +304,9 @@ private:
             if (!converted.ok) return fail(file, converted.error + "; left unchanged");
             out_.flush();
             if (!out_) return fail(file, "cannot write standard output");
-        } else if (output == Output::replace_file && ass) {
-            // The script goes beside the subtitle file, which stays as it is.
-            const std::string target = script_path(file);
+        } else if (output == Output::replace_file && side_file) {
+            // The form goes beside the subtitle file, which stays as it is.
+            const std::string target = side_path(file, form.side_extension);
             WriteResult written;
             ReadResult existing;
             if (options_.overwrite) existing = read_whole_file(target);
@@ -307,7 +331,7 @@ private:
             convert_to([](std::string_view) {});
             if (!converted.ok) return fail(file, converted.error);
         }
-        err_ << converted.count << (ass ? " cues: " : " timing lines: ") << file << '\n';
+        err_ << converted.count << ' ' << form.counted << ": " << file << '\n';
         return true;
     }
 
@@ -373,11 +397,11 @@ bool write_script(const std::string& file, const ReadResult& read, std::string_v
     return true;
 }
 
-bool scale_script_file(const std::string& file, double percent, const AssLook& look, Output output,
-                       const ScriptStreams& io) {
+bool scale_script_file(const std::string& file, double percent, const AssLook& look,
+                       std::optional<Encoding> encoding, Output output, const ScriptStreams& io) {
     ReadResult read;
     if (!read_script(file, io.in, read, io.err)) return false;
-    const ScaledScript scaled = scale_script(read.bytes, percent, look);
+    const ScaledScript scaled = scale_script(read.bytes, percent, look, encoding);
     if (!scaled.ok) return script_failed(file, scaled.error + "; left unchanged", io.err);
     if (!write_script(file, read, scaled.output, output, io)) return false;
     io.err << scaled.styles << (scaled.styles == 1 ? " style, " : " styles, ") << scaled.overrides
@@ -389,10 +413,11 @@ bool scale_script_file(const std::string& file, double percent, const AssLook& l
 
 // --undo for a script: gives back the bytes it had before BigSub scaled it;
 // a script BigSub never scaled is left alone, which is no failure.
-bool undo_scaled_script(const std::string& file, Output output, const ScriptStreams& io) {
+bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
+                        const ScriptStreams& io) {
     ReadResult read;
     if (!read_script(file, io.in, read, io.err)) return false;
-    const UndoneScript undone = undo_script_scale(read.bytes);
+    const UndoneScript undone = undo_script_scale(read.bytes, encoding);
     if (undone.outcome == UndoneScript::Outcome::failed) {
         return script_failed(file, undone.error + "; left unchanged", io.err);
     }
@@ -439,8 +464,9 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         const ScriptStreams io{in, out, err};
         for (const std::string& file : options.files) {
             const bool done =
-                options.scale ? scale_script_file(file, *options.scale, options.look, output, io)
-                              : undo_scaled_script(file, output, io);
+                options.scale ? scale_script_file(file, *options.scale, options.look,
+                                                  options.conversion.encoding, output, io)
+                              : undo_scaled_script(file, options.conversion.encoding, output, io);
             if (!done) status = kExitFailed;
         }
         return status;

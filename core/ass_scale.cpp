@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "core/codec.h"
 #include "core/line_reader.h"
 
 namespace bigsub {
@@ -31,23 +31,13 @@ constexpr std::string_view kRecordValues = "; BigSub was ";
 constexpr std::string_view kRecordNote = " (bigsub-cli --undo gives back the original)";
 constexpr std::size_t kValuesPerLine = 40;
 
-// ---- Characters. The one place that knows how bytes make characters: in a
-// double-byte code page (GBK, Big5, Shift_JIS) a lead byte takes a trail byte
-// that may be '\', '{' or '}'. UTF-8 needs no care, as its multi-byte
-// sequences hold no ASCII bytes. CR, LF and ',' are never trail bytes, so
-// lines and fields are cut on bytes alone.
-enum class Stepping {
-    single,
-    double_byte,
-};
-
-std::size_t char_length(std::string_view text, std::size_t i, Stepping stepping) noexcept {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (stepping == Stepping::single || lead < 0x81 || lead > 0xFE || i + 1 >= text.size()) {
-        return 1;
-    }
-    const auto trail = static_cast<unsigned char>(text[i + 1]);
-    return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+// ---- Characters. In a double-byte code page (GBK, Big5, Shift_JIS) a lead
+// byte takes a trail byte that may be '\', '{' or '}', so an event's text is
+// walked character by character in the file's codec. CR, LF and ',' are
+// trail bytes of no code page, so lines and fields are cut on bytes alone.
+std::size_t char_length(std::string_view text, std::size_t i, const Codec& codec) noexcept {
+    const std::size_t length = character_length(codec, text.substr(i));
+    return length == 0 ? 1 : length;
 }
 
 // ---- Numbers, written without the C runtime so that no locale changes them.
@@ -271,7 +261,7 @@ constexpr std::size_t kDefaultTextField = 9;
 
 // The \fs, \bord and \shad numbers (and \xbord, \ybord, \xshad, \yshad)
 // inside the {...} blocks of an event's text.
-void scan_overrides(std::string_view text, std::size_t offset, Stepping stepping, Scan& scan) {
+void scan_overrides(std::string_view text, std::size_t offset, const Codec& codec, Scan& scan) {
     // The border and shadow per axis are sizes like \bord and \shad.
     static constexpr std::array<std::pair<std::string_view, Slot>, 7> kTags = {{
         {"fs", Slot::tag_fs},
@@ -312,7 +302,7 @@ void scan_overrides(std::string_view text, std::size_t offset, Stepping stepping
                 continue;
             }
         }
-        i += char_length(text, i, stepping);
+        i += char_length(text, i, codec);
     }
 }
 
@@ -324,7 +314,7 @@ enum class Section {
     events,
 };
 
-Scan scan_script(std::string_view text, Stepping stepping) {
+Scan scan_script(std::string_view text, const Codec& codec) {
     Scan scan;
     Section section = Section::other;
     StyleFormat format;
@@ -398,7 +388,7 @@ Scan scan_script(std::string_view text, Stepping stepping) {
                 if (start != event->npos) {
                     scan_overrides(event->substr(start),
                                    static_cast<std::size_t>(event->data() - text.data()) + start,
-                                   stepping, scan);
+                                   codec, scan);
                 }
             }
         }
@@ -523,42 +513,53 @@ Restored restore_original(std::string_view text, const Scan& scan) {
 struct Decoded {
     bool ok = false;
     std::string error;
-    Encoding encoding = Encoding::ansi;
-    std::string text;  // UTF-8 for UTF-16 files, the bytes after any BOM otherwise
-    Stepping stepping = Stepping::single;
+    Encoding encoding = Encoding::gbk;
+    std::string_view bom;          // as the file has it (a named UTF-16 may have none)
+    std::string text;              // UTF-8 for UTF-16 files, the bytes after the BOM otherwise
+    const Codec* codec = nullptr;  // how the text's bytes step
 };
 
-Decoded decode(std::string_view bytes) {
+bool is_utf16(Encoding encoding) noexcept {
+    return encoding == Encoding::utf16le || encoding == Encoding::utf16be;
+}
+
+Decoded decode(std::string_view bytes, std::optional<Encoding> named) {
     Decoded decoded;
-    decoded.encoding = detect_encoding(bytes);
-    const bool utf16 =
-        decoded.encoding == Encoding::utf16le || decoded.encoding == Encoding::utf16be;
-    const std::string_view body = bytes.substr(byte_order_mark(decoded.encoding).size());
-    if (utf16) {
+    decoded.encoding = named ? *named : detect_encoding(bytes);
+    // A named UTF-8 keeps the byte order mark the file has, or its absence.
+    const std::string_view utf8_bom = byte_order_mark(Encoding::utf8_bom);
+    if (decoded.encoding == Encoding::utf8 && bytes.starts_with(utf8_bom)) {
+        decoded.encoding = Encoding::utf8_bom;
+    } else if (decoded.encoding == Encoding::utf8_bom && !bytes.starts_with(utf8_bom)) {
+        decoded.encoding = Encoding::utf8;
+    }
+    const Codec& codec = codec_of(decoded.encoding);
+    decoded.bom = bytes.starts_with(codec.bom) ? codec.bom : std::string_view();
+    const std::string_view body = bytes.substr(decoded.bom.size());
+    if (std::optional<std::string> refusal = why_not_text(bytes, is_utf16(decoded.encoding))) {
+        decoded.error = std::move(*refusal);
+        return decoded;
+    }
+    decoded.codec = &codec;
+    if (is_utf16(decoded.encoding)) {
         Transcoded transcoded = utf16_to_utf8(body, decoded.encoding == Encoding::utf16be);
         if (!transcoded.ok) {
             decoded.error = transcoded.error;
             return decoded;
         }
         decoded.text = std::move(transcoded.text);
-    } else if (const void* zero = std::memchr(body.data(), 0, body.size())) {
-        decoded.error = "holds a zero byte at offset " +
-                        std::to_string(static_cast<const char*>(zero) - bytes.data()) +
-                        " (not a text file?)";
-        return decoded;
+        decoded.codec = &codec_of(Encoding::utf8);
     } else {
         decoded.text = std::string(body);
     }
-    decoded.stepping =
-        decoded.encoding == Encoding::ansi ? Stepping::double_byte : Stepping::single;
     decoded.ok = true;
     return decoded;
 }
 
-ByteBuffer encode(Encoding encoding, std::string_view text) {
-    ByteBuffer out(byte_order_mark(encoding));
-    if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) {
-        append_utf16(text, encoding == Encoding::utf16be, out);
+ByteBuffer encode(const Decoded& decoded, std::string_view text) {
+    ByteBuffer out(decoded.bom);
+    if (is_utf16(decoded.encoding)) {
+        append_utf16(text, decoded.encoding == Encoding::utf16be, out);
     } else {
         out.append(text);
     }
@@ -595,16 +596,17 @@ std::optional<std::int32_t> look_margin_from_text(std::string_view text) noexcep
     return value;
 }
 
-ScaledScript scale_script(std::string_view bytes, double percent, const AssLook& look) {
+ScaledScript scale_script(std::string_view bytes, double percent, const AssLook& look,
+                          std::optional<Encoding> encoding) {
     ScaledScript result;
-    Decoded decoded = decode(bytes);
+    Decoded decoded = decode(bytes, encoding);
     result.encoding = decoded.encoding;
     if (!decoded.ok) {
         result.error = decoded.error;
         return result;
     }
     std::string original = std::move(decoded.text);
-    Scan scan = scan_script(original, decoded.stepping);
+    Scan scan = scan_script(original, *decoded.codec);
     if (!scan.record.empty()) {
         // Scaling again starts from the original.
         Restored restored = restore_original(original, scan);
@@ -613,7 +615,7 @@ ScaledScript scale_script(std::string_view bytes, double percent, const AssLook&
             return result;
         }
         original = std::move(restored.text);
-        scan = scan_script(original, decoded.stepping);
+        scan = scan_script(original, *decoded.codec);
         result.was_scaled = true;
     }
     if (!scan.has_info) {
@@ -658,27 +660,27 @@ ScaledScript scale_script(std::string_view bytes, double percent, const AssLook&
 
         // The promise that undo gives back the original is checked here,
         // before anything is written.
-        const Scan again = scan_script(text, decoded.stepping);
+        const Scan again = scan_script(text, *decoded.codec);
         const Restored check = again.record.empty() ? Restored{} : restore_original(text, again);
         if (!check.ok || check.text != original) {
             result.error = "its values cannot be scaled so that they can be restored";
             return result;
         }
     }
-    result.output = encode(decoded.encoding, text);
+    result.output = encode(decoded, text);
     result.ok = true;
     return result;
 }
 
-UndoneScript undo_script_scale(std::string_view bytes) {
+UndoneScript undo_script_scale(std::string_view bytes, std::optional<Encoding> encoding) {
     UndoneScript result;
-    Decoded decoded = decode(bytes);
+    Decoded decoded = decode(bytes, encoding);
     result.encoding = decoded.encoding;
     if (!decoded.ok) {
         result.error = decoded.error;
         return result;
     }
-    const Scan scan = scan_script(decoded.text, decoded.stepping);
+    const Scan scan = scan_script(decoded.text, *decoded.codec);
     if (scan.record.empty()) {
         result.outcome = UndoneScript::Outcome::nothing;
         return result;
@@ -688,14 +690,14 @@ UndoneScript undo_script_scale(std::string_view bytes) {
         result.error = restored.error;
         return result;
     }
-    result.output = encode(decoded.encoding, restored.text);
+    result.output = encode(decoded, restored.text);
     result.outcome = UndoneScript::Outcome::undone;
     return result;
 }
 
-bool is_scaled_script(std::string_view bytes) {
-    const Decoded decoded = decode(bytes);
-    return decoded.ok && !scan_script(decoded.text, decoded.stepping).record.empty();
+bool is_scaled_script(std::string_view bytes, std::optional<Encoding> encoding) {
+    const Decoded decoded = decode(bytes, encoding);
+    return decoded.ok && !scan_script(decoded.text, *decoded.codec).record.empty();
 }
 
 }  // namespace bigsub

@@ -54,7 +54,7 @@ std::optional<std::int32_t> look_margin_from_text(std::string_view text) noexcep
 struct ScaledScript {
     bool ok = false;
     std::string error;  // why not, when not ok; nothing is to be written then
-    Encoding encoding = Encoding::ansi;
+    Encoding encoding = Encoding::gbk;
     ByteBuffer output;           // the new script when ok
     std::int32_t styles = 0;     // style lines
     std::int32_t overrides = 0;  // \fs, \bord and \shad overrides
@@ -63,8 +63,9 @@ struct ScaledScript {
 
 // The script scaled by `percent` with `look` applied, starting from its
 // original values when BigSub scaled it before. Scaling by 100 with no look
-// gives the original.
-ScaledScript scale_script(std::string_view bytes, double percent, const AssLook& look);
+// gives the original. The script is in `encoding`, or in the one detected.
+ScaledScript scale_script(std::string_view bytes, double percent, const AssLook& look,
+                          std::optional<Encoding> encoding = std::nullopt);
 
 struct UndoneScript {
     enum class Outcome {
@@ -74,15 +75,16 @@ struct UndoneScript {
     };
     Outcome outcome = Outcome::failed;
     std::string error;
-    Encoding encoding = Encoding::ansi;
+    Encoding encoding = Encoding::gbk;
     ByteBuffer output;
 };
 
 // The original bytes of a script BigSub scaled. A script whose scaled
 // values were edited since is refused rather than half restored.
-UndoneScript undo_script_scale(std::string_view bytes);
+UndoneScript undo_script_scale(std::string_view bytes,
+                               std::optional<Encoding> encoding = std::nullopt);
 
 // True when the bytes hold BigSub's record of a scale.
-bool is_scaled_script(std::string_view bytes);
+bool is_scaled_script(std::string_view bytes, std::optional<Encoding> encoding = std::nullopt);
 
 }  // namespace bigsub

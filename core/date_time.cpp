@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/full_width.h"
 
 namespace bigsub {
@@ -116,13 +117,6 @@ bool is_ascii_time(const char* p) noexcept {
     return field(0) <= 23 && field(3) <= 59 && field(6) <= 59;
 }
 
-bool is_ascii(std::string_view bytes) noexcept {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 double parse_date_time(std::string_view text) {
@@ -139,7 +133,7 @@ bool is_timing_line(std::string_view line) noexcept {
     // long enough. A zero byte among them ends the text early.
     line = as_text(line.substr(0, 9));
     if (line.size() < 9) return false;
-    if (is_ascii(line.substr(0, 8))) return is_ascii_time(line.data());
+    if (ascii::is_ascii(line.substr(0, 8))) return is_ascii_time(line.data());
     // A time begins with a digit, a separator or a unit. A two-byte
     // character can only fold to one (A3 ..) or be one (时 分 秒); any other
     // leaves the piece unread from its first byte, as in most caption lines.
@@ -152,6 +146,15 @@ bool is_timing_line(std::string_view line) noexcept {
     std::array<char, joined.size()> folded;
     const std::size_t n = fold_full_width_into({joined.data(), joined.size()}, folded.data());
     return parse_folded({folded.data(), n}) != kDateTimeFailure;
+}
+
+}  // namespace bigsub
+
+namespace bigsub {
+
+bool is_ascii_timing_line(std::string_view line) noexcept {
+    line = as_text(line.substr(0, 9));
+    return line.size() == 9 && ascii::is_ascii(line.substr(0, 8)) && is_ascii_time(line.data());
 }
 
 }  // namespace bigsub

@@ -20,4 +20,8 @@ double parse_date_time(std::string_view text);
 // reads as a date and time, and the line is at least 9 bytes long.
 bool is_timing_line(std::string_view line) noexcept;
 
+// The same test for a text whose two-byte characters are not GBK's: only a
+// line whose first 8 bytes are ASCII can be a timing line.
+bool is_ascii_timing_line(std::string_view line) noexcept;
+
 }  // namespace bigsub

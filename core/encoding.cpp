@@ -1,6 +1,7 @@
 #include "core/encoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/gbk_table.h"
 
@@ -44,7 +45,9 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) noexcept {
     return length;
 }
 
-void append_utf8(char32_t c, std::string& out) {
+}  // namespace
+
+void append_code_point(char32_t c, std::string& out) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -62,6 +65,8 @@ void append_utf8(char32_t c, std::string& out) {
     }
 }
 
+namespace {
+
 void append_unit(char16_t unit, bool big_endian, std::string& out) {
     const auto high = static_cast<char>(unit >> 8);
     const auto low = static_cast<char>(unit & 0xFF);
@@ -71,49 +76,46 @@ void append_unit(char16_t unit, bool big_endian, std::string& out) {
 
 }  // namespace
 
-Encoding detect_encoding(std::string_view bytes) noexcept {
-    if (bytes.starts_with(kUtf8Bom)) return Encoding::utf8_bom;
-    if (bytes.starts_with(kUtf16LeBom)) return Encoding::utf16le;
-    if (bytes.starts_with(kUtf16BeBom)) return Encoding::utf16be;
-    bool multi_byte = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = utf8_sequence(bytes, i);
-        if (length == 0) return Encoding::ansi;
-        multi_byte = multi_byte || length > 1;
-        i += length;
+namespace {
+
+// UTF-32 units read in one byte order: every one a code point, some of
+// them not zero. Looks at the first units only; the rest must follow suit.
+bool looks_like_utf32(std::string_view bytes, bool big_endian) noexcept {
+    if (bytes.size() < 4 || bytes.size() % 4 != 0) return false;
+    bool any = false;
+    for (std::size_t i = 0; i < bytes.size() && i < 4096; i += 4) {
+        std::uint32_t unit = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint32_t b = byte_at(bytes, i + (big_endian ? k : 3 - k));
+            unit = unit << 8 | b;
+        }
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) return false;
+        any = any || unit != 0;
     }
-    return multi_byte ? Encoding::utf8 : Encoding::ansi;
+    return any;
+}
+
+}  // namespace
+
+std::optional<std::string> why_not_text(std::string_view bytes, bool utf16) {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || looks_like_utf32(bytes, false) ||
+        bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)) || looks_like_utf32(bytes, true)) {
+        return std::string("is UTF-32, which BigSub does not convert; save it as UTF-8 or UTF-16");
+    }
+    if (utf16) return std::nullopt;
+    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+    if (zero == nullptr) return std::nullopt;
+    const auto offset = static_cast<const char*>(zero) - bytes.data();
+    return "holds a zero byte at offset " + std::to_string(offset) +
+           " (UTF-16 or not a text file?)";
 }
 
 std::string_view byte_order_mark(Encoding encoding) noexcept {
-    switch (encoding) {
-        case Encoding::utf8_bom:
-            return kUtf8Bom;
-        case Encoding::utf16le:
-            return kUtf16LeBom;
-        case Encoding::utf16be:
-            return kUtf16BeBom;
-        case Encoding::ansi:
-        case Encoding::utf8:
-            break;
-    }
-    return {};
+    return codec_of(encoding).bom;
 }
 
 std::string_view encoding_name(Encoding encoding) noexcept {
-    switch (encoding) {
-        case Encoding::ansi:
-            return "GBK";
-        case Encoding::utf8:
-            return "UTF-8";
-        case Encoding::utf8_bom:
-            return "UTF-8 with BOM";
-        case Encoding::utf16le:
-            return "UTF-16LE";
-        case Encoding::utf16be:
-            return "UTF-16BE";
-    }
-    return {};
+    return codec_of(encoding).name;
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
@@ -153,7 +155,7 @@ Transcoded utf16_to_utf8(std::string_view bytes, bool big_endian) {
             c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (next - 0xDC00);
             i += 2;
         }
-        append_utf8(c, result.text);
+        append_code_point(c, result.text);
     }
     result.ok = true;
     return result;
@@ -205,7 +207,7 @@ std::string gbk_to_utf8(std::string_view bytes) {
                 ++i;
             }
         }
-        append_utf8(c, out);
+        append_code_point(c, out);
     }
     return out;
 }

@@ -4,23 +4,23 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/codec.h"
+
 namespace bigsub {
 
-enum class Encoding {
-    ansi,      // the ANSI code page (GBK), as every text of the window
-    utf8,      // UTF-8 without a byte order mark
-    utf8_bom,  // UTF-8 starting with EF BB BF
-    utf16le,   // UTF-16 starting with FF FE
-    utf16be,   // UTF-16 starting with FE FF
-};
-
-// A byte order mark decides; otherwise bytes that are valid UTF-8 and hold at
-// least one multi-byte sequence are UTF-8; anything else (plain ASCII
-// included) is the ANSI code page.
-Encoding detect_encoding(std::string_view bytes) noexcept;
+// A byte order mark decides. Plain ASCII is `first_guess` (GBK, the window's
+// code page, unless the system's ANSI code page is another). Otherwise each
+// code page the bytes may be in is scored by how plausible the characters
+// they decode to are (common Chinese characters, kana, Hangul, letters that
+// stand in words), and `first_guess` is kept unless another is clearly more
+// plausible. Valid UTF-8 with a multi-byte character is UTF-8 unless it
+// reads far better as GBK (an English file with a few GBK characters whose
+// bytes happen to pair like UTF-8).
+Encoding detect_encoding(std::string_view bytes, Encoding first_guess = Encoding::gbk) noexcept;
 
 // The byte order mark the encoding starts with; empty for ansi and utf8.
 std::string_view byte_order_mark(Encoding encoding) noexcept;
@@ -37,6 +37,14 @@ struct Transcoded {
     std::string text;   // the result when ok
     std::string error;  // why not, when not ok
 };
+
+// Why the bytes cannot be converted as a text, or nothing: UTF-32 (with or
+// without its byte order mark), or a zero byte in a file that is not
+// `utf16` (writing it back would lose everything after it).
+std::optional<std::string> why_not_text(std::string_view bytes, bool utf16);
+
+// One code point appended to `out` in UTF-8.
+void append_code_point(char32_t c, std::string& out);
 
 // UTF-16 without its byte order mark to UTF-8. Refuses an odd number of
 // bytes, a lone surrogate and the character U+0000 (a text ends at a zero

@@ -8,15 +8,20 @@
 namespace bigsub {
 
 enum class LineEnds {
-    crlf,  // only CR LF ends a line; a lone CR or LF stays inside it
-    any,   // CR LF, LF and a lone CR each end a line
+    follow,  // as the file has them: CR LF when it holds one, else LF and lone CR
+    crlf,    // only CR LF ends a line; a lone CR or LF stays inside it
+    any,     // CR LF, LF and a lone CR each end a line
 };
+
+// The rule `follow` comes to for this text: crlf or any.
+LineEnds resolve_line_ends(std::string_view text, LineEnds ends) noexcept;
 
 class LineReader {
 public:
-    // `pairs`: a byte of 0x80 or above takes the next byte as its partner,
-    // as in the ANSI code page; without it (UTF-8) every byte stands alone.
-    LineReader(std::string_view text, LineEnds ends, bool pairs) noexcept;
+    // `gbk_pairs`: with crlf, a byte of 0x80 or above takes the next byte as
+    // its partner, CR included, as the window's own splitting does for GBK.
+    // Elsewhere CR and LF are never the second byte of a character.
+    LineReader(std::string_view text, LineEnds ends, bool gbk_pairs) noexcept;
 
     // The next line and its line end (empty for a last line that has none);
     // false when no line is left. A text ending in a line end has no empty
@@ -26,12 +31,15 @@ public:
 private:
     std::string_view text_;
     LineEnds ends_;
-    bool pairs_;
+    bool gbk_pairs_;
     std::size_t start_ = 0;
+    // Where the next CR and LF are (npos when none), found ahead by memchr.
+    std::size_t next_cr_ = 0;
+    std::size_t next_lf_ = 0;
     LineScanner scanner_;
 };
 
 // The line end of the text's first line, or CR LF when it has none.
-std::string_view first_line_end(std::string_view text, LineEnds ends, bool pairs) noexcept;
+std::string_view first_line_end(std::string_view text, LineEnds ends) noexcept;
 
 }  // namespace bigsub

@@ -52,7 +52,14 @@ bool is_blank(std::string_view line) noexcept {
     return line.empty();
 }
 
-bool is_index(std::string_view line) noexcept {
+bool is_timing(std::string_view line) noexcept {
+    std::int64_t start, end;
+    return read_srt_timing(line, start, end);
+}
+
+}  // namespace
+
+bool is_index_line(std::string_view line) noexcept {
     skip_blanks(line);
     std::size_t n = 0;
     while (n < line.size() && is_digit(line[n])) ++n;
@@ -60,13 +67,6 @@ bool is_index(std::string_view line) noexcept {
     line.remove_prefix(n);
     return is_blank(line);
 }
-
-bool is_timing(std::string_view line) noexcept {
-    std::int64_t start, end;
-    return read_srt_timing(line, start, end);
-}
-
-}  // namespace
 
 bool read_srt_timing(std::string_view line, std::int64_t& start_ms, std::int64_t& end_ms) noexcept {
     skip_blanks(line);
@@ -97,7 +97,7 @@ void for_each_srt_cue(std::string_view text, const std::function<void(const SrtC
         cue.lines.clear();
         more = reader.next(line, end);
         while (more && !is_blank(line) && !is_timing(line)) {
-            if (is_index(line)) {
+            if (is_index_line(line)) {
                 // An index right before a timing line starts the next cue,
                 // even without the blank line that should come first.
                 LineReader ahead = reader;

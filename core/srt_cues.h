@@ -17,6 +17,9 @@ struct SrtCue {
     std::vector<std::string_view> lines;  // views into the text read
 };
 
+// An index line: a number, with blanks around it allowed.
+bool is_index_line(std::string_view line) noexcept;
+
 // Reads "H:MM:SS,mmm --> H:MM:SS,mmm" (hours of one to six digits, "," or
 // "." before one to three fraction digits, which may be left out), with any
 // blanks around the arrow and anything after the second time.

@@ -3,7 +3,9 @@
 // converts owns the current pair and passes it along.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/byte_text.h"
@@ -15,6 +17,26 @@ inline constexpr std::string_view kStyleTagDefault = "{\\3c&Hd22c01&}{\\fn\xBA\x
 inline constexpr std::string_view kPromoTagDefault = "{}{\\fn\xCB\xCE\xCC\xE5\\fs32}";
 inline constexpr std::string_view kStyleTagStem = "{\\3c&Hd22c01&}{\\fn\xBA\xDA\xCC\xE5\\fs";
 inline constexpr std::string_view kPromoTagStem = "{}{\\fn\xCB\xCE\xCC\xE5\\fs";
+
+struct RgbColour {
+    std::uint8_t red = 0x01;
+    std::uint8_t green = 0x2C;
+    std::uint8_t blue = 0xD2;
+};
+
+// The one builder of the tags every form and the window insert:
+// {\3c&HBBGGRR&}{\fnFONT\fsSIZE} with the colour in lower-case hex, and
+// {}{\fnFONT\fsSIZE} for a promotional caption. Font and size are bytes in
+// the text's own encoding.
+std::string style_tag(const RgbColour& outline, std::string_view font, std::string_view size);
+std::string promo_tag(std::string_view font, std::string_view size);
+
+// GBK: 黑体 (the caption font), 宋体 (the promotional captions' font).
+inline constexpr std::string_view kCaptionFontGbk = "\xBA\xDA\xCC\xE5";
+inline constexpr std::string_view kPromoFontGbk = "\xCB\xCE\xCC\xE5";
+// Their Latin family names, for code pages that cannot hold the Chinese.
+inline constexpr std::string_view kCaptionFontLatin = "SimHei";
+inline constexpr std::string_view kPromoFontLatin = "SimSun";
 
 // An empty pair is what there is before the first reset and after release.
 struct StyleTags {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/conversion.h"
-#include "core/convert.h"
+#include "core/file_conversion.h"
+#include "core/braces_pass.h"
 #include "core/encoding.h"
 #include "files/file_io.h"
 #include "ui/messages.h"
@@ -75,7 +75,7 @@ void convert_save(Window& window, const StyleTags& tags) {
     loaded.ok = true;
     if (!path.empty()) loaded = platform.read_file(path);
     if (const Encoding encoding = detect_encoding(loaded.bytes);
-        loaded.ok && encoding != Encoding::ansi) {
+        loaded.ok && encoding != Encoding::gbk) {
         convert_save_unicode(window, tags, loaded, encoding);
         return;
     }

@@ -76,7 +76,7 @@ public:
     // (in the encoding it was last set in).
     virtual ByteText box_text(ControlId box) = 0;
     // Replaces an edit box's content with exactly these bytes, shown as text
-    // in `encoding`: Encoding::ansi (GBK) or Encoding::utf8.
+    // in `encoding`: Encoding::gbk (GBK) or Encoding::utf8.
     virtual void set_box_text(ControlId box, std::string_view text, Encoding encoding) = 0;
 
     // Runs the file dialog; the full path of the chosen file on OK, nothing

@@ -25,7 +25,7 @@ public:
     // box's content-changed event exactly once. The box's own change notices
     // while it is being set are not reported (see `is_being_set`).
     // The text is GBK unless `encoding` says UTF-8 (a subtitle file's text).
-    void set_box_content(ControlId box, std::string_view text, Encoding encoding = Encoding::ansi);
+    void set_box_content(ControlId box, std::string_view text, Encoding encoding = Encoding::gbk);
 
     // True only while set_box_content replaces this box's content.
     bool is_being_set(ControlId box) const noexcept;

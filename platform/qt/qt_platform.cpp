@@ -59,7 +59,7 @@ const char* const kNo = "\xB7\xF1(&N)";      // 否(&N)
 
 // How CR LF shows in a widget: as a line break. A lone CR or LF stays in
 // the bytes the box keeps but has no face of its own.
-QString shown_text(std::string_view bytes, Encoding encoding = Encoding::ansi) {
+QString shown_text(std::string_view bytes, Encoding encoding = Encoding::gbk) {
     std::string lines;
     lines.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -137,7 +137,7 @@ struct QtPlatform::State : QObject {
     struct Shadow {
         std::string bytes;
         bool valid = false;
-        Encoding encoding = Encoding::ansi;  // how the box shows them
+        Encoding encoding = Encoding::gbk;  // how the box shows them
     };
     std::map<ControlId, Shadow> shadows;
     bool setting = false;

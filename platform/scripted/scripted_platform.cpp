@@ -52,7 +52,7 @@ void ScriptedPlatform::answer_message(MessageAnswer answer, std::function<void()
 
 Encoding ScriptedPlatform::encoding_of(ControlId box) const {
     const auto found = encodings_.find(box);
-    return found == encodings_.end() ? Encoding::ansi : found->second;
+    return found == encodings_.end() ? Encoding::gbk : found->second;
 }
 
 ByteText ScriptedPlatform::text_of(ControlId control) const {

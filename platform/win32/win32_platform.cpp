@@ -42,7 +42,7 @@ int child_id(ControlId id) {
 struct BoxShadow {
     std::string bytes;                   // what set_box_text put there last
     bool fresh = false;                  // false once the user has edited the box
-    Encoding encoding = Encoding::ansi;  // how the box shows them
+    Encoding encoding = Encoding::gbk;  // how the box shows them
 };
 
 // Bytes in a code page (CP_UTF8 for a UTF-8 subtitle file, CP_ACP for the

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
-#include "core/convert.h"
+#include "core/file_conversion.h"
+#include "core/braces_pass.h"
 #include "core/style_tags.h"
 #include "tests/support/cli_runs.h"
 #include "tests/support/scratch_files.h"
@@ -117,6 +119,25 @@ TEST_F(Cli, HelpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, kExitOk);
     EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
+    // Every form of the table is offered by the help and the manual page,
+    // and every code page by the manual page; a new entry cannot be missed.
+    std::ifstream man_file(BIGSUB_MAN_PAGE);
+    const std::string man((std::istreambuf_iterator<char>(man_file)), {});
+#ifndef _WIN32
+    ASSERT_FALSE(man.empty());
+#endif
+    for (const FormSpec& form : kForms) {
+        EXPECT_NE(help.out.find(std::string(form.name) + ": " + std::string(form.summary)),
+                  std::string::npos)
+            << form.name;
+        if (!man.empty()) {
+            EXPECT_NE(man.find(".B " + std::string(form.name) + "\n"), std::string::npos)
+                << form.name;
+        }
+    }
+    for (const Codec& codec : all_codecs()) {
+        EXPECT_EQ(codec_named(codec.name), &codec) << codec.name;
+    }
 }
 
 TEST_F(Cli, AFailedFileIsReportedAndTheOthersAreStillDone) {

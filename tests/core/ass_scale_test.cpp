@@ -142,14 +142,18 @@ Dialogue: 0,0:00:00.00,0:00:01.00,A,,0,0,0,,{\bord1.2}x
 )";
 
 // GBK, whose trail bytes include '\' (0x5C) and '{' (0x7B): the font name
-// 0x81 0x5C "bord5" is not a \bord, and 0x81 0x7B starts no block.
+// 誠 (D5 5C) "bord5" is not a \bord, and 憑 (91 7B) starts no block.
+const std::string kGbkText =  // 你好，这是一个测试字幕。
+    "\xC4\xE3\xBA\xC3\xA3\xAC\xD5\xE2\xCA\xC7\xD2\xBB\xB8\xF6\xB2\xE2\xCA\xD4\xD7\xD6\xC4\xBB\xA1"
+    "\xA3";
 const std::string kGbk =
     "[Script Info]\n[V4+ Styles]\n"
     "Style: \xBA\xDA,\xBA\xDA\xCC\xE5,20,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,"
     "100,0,0,1,2,1,2,10,10,10,134\n"
     "[Events]\n"
-    "Dialogue: 0,0:00:00.00,0:00:01.00,\xBA\xDA,,0,0,0,,{\\fn\x81\x5C"
-    "bord5\\fs20}\xC4\xE3\x81\x7B\\fs20}\n";
+    "Dialogue: 0,0:00:00.00,0:00:01.00,\xBA\xDA,,0,0,0,,{\\fn\xD5\x5C"
+    "bord5\\fs20}" +
+    kGbkText + "\x91\x7B\\fs20}\n";
 const std::string kGbk200 =
     "[Script Info]\n; BigSub scale 200%" + kNote +
     "; BigSub was 20,2,1,10,20\n"
@@ -157,8 +161,45 @@ const std::string kGbk200 =
     "Style: \xBA\xDA,\xBA\xDA\xCC\xE5,40,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,"
     "100,0,0,1,4,2,2,10,10,20,134\n"
     "[Events]\n"
-    "Dialogue: 0,0:00:00.00,0:00:01.00,\xBA\xDA,,0,0,0,,{\\fn\x81\x5C"
-    "bord5\\fs40}\xC4\xE3\x81\x7B\\fs20}\n";
+    "Dialogue: 0,0:00:00.00,0:00:01.00,\xBA\xDA,,0,0,0,,{\\fn\xD5\x5C"
+    "bord5\\fs40}" +
+    kGbkText + "\x91\x7B\\fs20}\n";
+
+// Big5, the same with 功 (A5 5C) and 這是一個測試字幕。
+const std::string kBig5Text =
+    "\xB3o\xACO\xA4@\xAD\xD3\xB4\xFA\xB8\xD5\xA6r\xB9\xF5\xA1"
+    "C";
+const std::string kBig5 =
+    "[Script Info]\r\n[V4 Styles]\r\n"
+    "Style: Default,\xBC\xD0\xB7\xA2\xC5\xE9,18,16777215,65535,65535,0,-1,0,1,2,2,2,30,30,12,0,"
+    "136\r\n[Events]\r\n"
+    "Dialogue: Marked=0,0:00:01.00,0:00:02.00,Default,,0000,0000,0000,,{\\fn\xA5\x5C"
+    "bord5\\fs20}" +
+    kBig5Text + "\r\n";
+const std::string kBig5150 =
+    "[Script Info]\r\n; BigSub scale 150%" + crlf(kNote) +
+    "; BigSub was 18,2,2,12,20\r\n[V4 Styles]\r\n"
+    "Style: Default,\xBC\xD0\xB7\xA2\xC5\xE9,27,16777215,65535,65535,0,-1,0,1,3,3,2,30,30,18,0,"
+    "136\r\n[Events]\r\n"
+    "Dialogue: Marked=0,0:00:01.00,0:00:02.00,Default,,0000,0000,0000,,{\\fn\xA5\x5C"
+    "bord5\\fs30}" +
+    kBig5Text + "\r\n";
+
+// Shift_JIS, the same with 表 (95 5C), then これは字幕のテストです。 and
+// half-width ｱｲｳ, single bytes of 0xA1 and above that take no partner.
+const std::string kSjisText =
+    "\x82\xB1\x82\xEA\x82\xCD\x8E\x9A\x96\x8B\x82\xCC\x83"
+    "e\x83X\x83g\x82\xC5\x82\xB7\x81"
+    "B\xB1\xB2\xB3";
+const std::string kSjis =
+    "[Script Info]\n[Events]\nDialogue: 0,0:00:00.00,0:00:01.00,A,,0,0,0,,{\\fn\x95\x5C"
+    "bord5\\fs20}" +
+    kSjisText + "{\\fs20}\n";
+const std::string kSjis200 =
+    "[Script Info]\n; BigSub scale 200%" + kNote +
+    "; BigSub was 20,20\n[Events]\nDialogue: 0,0:00:00.00,0:00:01.00,A,,0,0,0,,{\\fn\x95\x5C"
+    "bord5\\fs40}" +
+    kSjisText + "{\\fs40}\n";
 
 // UTF-8 text (你好) in the events.
 const std::string kUtf8Text = "\xE4\xBD\xA0\xE5\xA5\xBD";
@@ -169,6 +210,7 @@ struct ScaleCase {
     double percent;
     AssLook look;
     std::string expected;
+    std::optional<Encoding> encoding = std::nullopt;  // detected when not named
 };
 
 std::vector<ScaleCase> scale_cases() {
@@ -190,7 +232,10 @@ std::vector<ScaleCase> scale_cases() {
         {"fields in another order, CR LF", crlf(kReordered), 200, none, crlf(kReordered200)},
         {"SSA v4 styles with a box", kSsa, 150, box, kSsa150Box},
         {"the look, no Format lines", kLook, 120, look, kLook120},
-        {"GBK with 0x5C and 0x7B trail bytes", kGbk, 200, none, kGbk200},
+        // Named: detection takes this short text with 憑 for ISO-8859-5.
+        {"GBK with 0x5C and 0x7B trail bytes", kGbk, 200, none, kGbk200, Encoding::gbk},
+        {"Big5 with a 0x5C trail byte", kBig5, 150, none, kBig5150},
+        {"Shift_JIS with a 0x5C trail byte and half-width kana", kSjis, 200, none, kSjis200},
         {"UTF-8 without BOM", with_text, 150, none, with_text150},
         {"UTF-8 with BOM", "\xEF\xBB\xBF" + crlf(with_text), 150, none,
          "\xEF\xBB\xBF" + crlf(with_text150)},
@@ -201,12 +246,12 @@ std::vector<ScaleCase> scale_cases() {
 
 TEST(ScaleScript, ChangesTheSizesAndKeepsEveryOtherByte) {
     for (const ScaleCase& c : scale_cases()) {
-        const ScaledScript scaled = scale_script(c.script, c.percent, c.look);
+        const ScaledScript scaled = scale_script(c.script, c.percent, c.look, c.encoding);
         ASSERT_TRUE(scaled.ok) << c.name << ": " << scaled.error;
         EXPECT_EQ(scaled.output, c.expected) << c.name;
         EXPECT_FALSE(scaled.was_scaled) << c.name;
-        EXPECT_TRUE(is_scaled_script(scaled.output)) << c.name;
-        EXPECT_FALSE(is_scaled_script(c.script)) << c.name;
+        EXPECT_TRUE(is_scaled_script(scaled.output, c.encoding)) << c.name;
+        EXPECT_FALSE(is_scaled_script(c.script, c.encoding)) << c.name;
     }
 }
 
@@ -216,17 +261,17 @@ TEST(ScaleScript, ScalingAgainStartsFromTheOriginalAndUndoGivesItBack) {
     look.margin = 25;
     look.box = AssBox::half_transparent;
     for (const ScaleCase& c : scale_cases()) {
-        const ScaledScript once = scale_script(c.script, c.percent, c.look);
+        const ScaledScript once = scale_script(c.script, c.percent, c.look, c.encoding);
         ASSERT_TRUE(once.ok) << c.name;
         for (const double percent : {200.0, 75.0, 100.0}) {
             for (const AssLook& second : {AssLook{}, look}) {
-                const ScaledScript again = scale_script(once.output, percent, second);
-                const ScaledScript direct = scale_script(c.script, percent, second);
+                const ScaledScript again = scale_script(once.output, percent, second, c.encoding);
+                const ScaledScript direct = scale_script(c.script, percent, second, c.encoding);
                 ASSERT_TRUE(again.ok && direct.ok) << c.name << " " << percent;
                 EXPECT_TRUE(again.was_scaled) << c.name;
                 EXPECT_EQ(again.output, direct.output) << c.name << " " << percent;
 
-                const UndoneScript undone = undo_script_scale(again.output);
+                const UndoneScript undone = undo_script_scale(again.output, c.encoding);
                 if (percent == 100 && second.empty()) {
                     EXPECT_EQ(again.output, c.script) << c.name << ": 100% is the original";
                     EXPECT_EQ(undone.outcome, UndoneScript::Outcome::nothing) << c.name;
@@ -242,7 +287,7 @@ TEST(ScaleScript, ScalingAgainStartsFromTheOriginalAndUndoGivesItBack) {
 
 TEST(UndoScriptScale, NothingToUndoForAScriptBigSubNeverScaled) {
     for (const ScaleCase& c : scale_cases()) {
-        const UndoneScript undone = undo_script_scale(c.script);
+        const UndoneScript undone = undo_script_scale(c.script, c.encoding);
         EXPECT_EQ(undone.outcome, UndoneScript::Outcome::nothing) << c.name;
         EXPECT_EQ(undone.output, "") << c.name;
     }

@@ -1,12 +1,11 @@
-#include "core/conversion.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "core/convert.h"
+#include "core/braces_pass.h"
+#include "core/file_conversion.h"
 #include "core/style_tags.h"
 
 namespace bigsub {
@@ -57,9 +56,15 @@ TEST(ConvertFile, GbkGivesTodaysBytes) {
     for (int round = 0; round < 2000; ++round) {
         std::string text;
         for (int i = random() % 60; i > 0; --i) text += pieces[random() % pieces.size()];
-        if (detect_encoding(text) != Encoding::ansi) continue;
+        if (detect_encoding(text) != Encoding::gbk) continue;
         const Conversion today = convert_subtitles(text, kStyleTagDefault, kPromoTagDefault);
-        const ConvertedFile now = convert_file(text, ConversionOptions{});
+        ConversionOptions crlf;
+        crlf.line_ends = LineEnds::crlf;
+        const ConvertedFile now = convert_file(text, crlf);
+        // A file that holds a CR LF follows that rule without being told.
+        if (text.find("\r\n") != std::string::npos) {
+            ASSERT_EQ(convert_file(text, ConversionOptions{}).output, today.output) << round;
+        }
         ASSERT_TRUE(now.ok) << round;
         ASSERT_EQ(now.output, today.output) << round;
         ASSERT_EQ(now.count, today.count) << round;
@@ -194,8 +199,8 @@ TEST(ConvertFile, RefusesWhatCannotBeWrittenBackWithTheReason) {
         {kBom + std::string("a\0", 2), "", "zero byte at offset 4"},
         {std::string("\xFF\xFE\x00\xDC", 4), "", "lone low surrogate"},
         {std::string("\xFE\xFF\0a\0", 5), "", "odd number of bytes"},
-        // A Chinese font name GBK has no spelling for here: 楷书
-        {"00:00:01,000 x", "\xE6\xA5\xB7\xE4\xB9\xA6", "cannot be written in GBK"},
+        // A font name GBK has no characters for: 맑은 (Korean)
+        {"00:00:01,000 x\r\n\xC4\xE3", "\xEB\xA7\x91\xEC\x9D\x80", "cannot be written in GBK"},
         {"00:00:01,000 x", "a}b", "cannot hold"},
         {"00:00:01,000 x", "\xBA\xDA", "not valid UTF-8"},
     };
@@ -206,7 +211,7 @@ TEST(ConvertFile, RefusesWhatCannotBeWrittenBackWithTheReason) {
             bool put = false;
             const FileConversion result =
                 convert_file_to(c.bytes, options, [&put](std::string_view) { put = true; });
-            if (form == Form::ass && c.font == "\xE6\xA5\xB7\xE4\xB9\xA6") {
+            if (form == Form::ass && c.font == "\xEB\xA7\x91\xEC\x9D\x80") {
                 EXPECT_TRUE(result.ok);  // the script is UTF-8: any name goes
                 continue;
             }
@@ -241,15 +246,21 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
              "\n"},
         {"a last line without an end takes the first line's", "A\n00:00:01,000 --> x",
          "A\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
-        {"a lead byte takes the LF after it, as GBK pairs bytes", "\xA1\n00:00:01,000 --> x\n",
-         "\xA1\n00:00:01,000 --> x\n"},
+        // regression: pair stepping took the LF for the second byte of a
+        // character, so the next line was never looked at
+        {"a lead byte never takes the line end after it", "\xA1\n00:00:01,000 --> x\n",
+         "\xA1\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
     };
     for (const LineEndCase& c : cases) {
         const ConvertedFile result = convert_file(c.text, options);
         EXPECT_EQ(result.output, c.output) << c.name;
     }
-    // With only CR LF recognised an LF file is one line: nothing happens.
-    EXPECT_EQ(convert_file("1\n00:00:01,000 --> x\nA\n", ConversionOptions{}).count, 0);
+    // By default a file without CR LF is split at its own line ends; with
+    // only CR LF recognised an LF file is one line and nothing happens.
+    EXPECT_EQ(convert_file("1\n00:00:01,000 --> x\nA\n", ConversionOptions{}).count, 1);
+    ConversionOptions crlf;
+    crlf.line_ends = LineEnds::crlf;
+    EXPECT_EQ(convert_file("1\n00:00:01,000 --> x\nA\n", crlf).count, 0);
     // UTF-8 with LF: the inserts are UTF-8 and the line end LF.
     const ConvertedFile utf8 = convert_file(kZhong + "\n00:00:01,000 --> x\n" + kZhong, options);
     EXPECT_EQ(utf8.output, kZhong + "\n00:00:01,000 --> x\n" + kPromoUtf8 + kCaption1 + "\n" +
@@ -257,9 +268,9 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
 }
 
 TEST(ConvertFile, FontFormWrapsEachCuesText) {
-    const std::string open = "<font face=\"\xBA\xDA\xCC\xE5\" size=\"30\">";
-    const std::string promo =
-        "<font face=\"\xCB\xCE\xCC\xE5\" size=\"32\">" + kCaption1 + "</font>";
+    // Plain ASCII gets UTF-8 inserts in this form: players read it as UTF-8.
+    const std::string open = "<font face=\"" + kHeiti + "\" size=\"30\">";
+    const std::string promo = "<font face=\"" + kSongti + "\" size=\"32\">" + kCaption1 + "</font>";
     const std::vector<LineEndCase> cases = {
         {"two cues", kTwoCues,
          "1\r\n00:00:01,000 --> 00:00:04,000\r\n" + promo + "\r\n" + open +
@@ -278,6 +289,13 @@ TEST(ConvertFile, FontFormWrapsEachCuesText) {
         const ConvertedFile result = convert_file(c.text, with_form(Form::font));
         EXPECT_EQ(result.output, c.output) << c.name;
     }
+    // A GBK text gets GBK inserts.
+    const ConvertedFile gbk =
+        convert_file("00:00:01,000 --> x\r\n\xC4\xE3\r\n", with_form(Form::font));
+    EXPECT_EQ(gbk.output, "00:00:01,000 --> x\r\n<font face=\"\xCB\xCE\xCC\xE5\" size=\"32\">" +
+                              kCaption1 +
+                              "</font>\r\n<font face=\"\xBA\xDA\xCC\xE5\" size=\"30\">" +
+                              "\xC4\xE3</font>\r\n");
     // LF file, UTF-8, no captions.
     ConversionOptions options = with_form(Form::font);
     options.line_ends = LineEnds::any;
@@ -299,7 +317,8 @@ TEST(ConvertFile, AssFormIsAScriptWithTheBiggerStyle) {
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.count, 2);
     const std::string& out = result.output;
-    EXPECT_TRUE(out.starts_with(kBom + "[Script Info]\r\n"));
+    EXPECT_TRUE(out.starts_with(kBom + "[Script Info]\r\n" + std::string(kAssMarker) + "\r\n"));
+    EXPECT_TRUE(is_bigsub_script(out));
     EXPECT_TRUE(is_valid_utf8(out));
     for (const std::string& part : {
              std::string("PlayResX: 384\r\nPlayResY: 288\r\n"),

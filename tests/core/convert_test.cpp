@@ -1,5 +1,3 @@
-#include "core/convert.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/braces_pass.h"
 #include "core/date_time.h"
 #include "core/style_tags.h"
 #include "tests/support/byte_text_extras.h"

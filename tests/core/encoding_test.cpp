@@ -16,8 +16,8 @@ struct DetectCase {
 
 TEST(DetectEncoding, ByByteOrderMarkThenByUtf8Validity) {
     const std::vector<DetectCase> cases = {
-        {"empty", "", Encoding::ansi},
-        {"ASCII only stays ANSI", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n", Encoding::ansi},
+        {"empty", "", Encoding::gbk},
+        {"ASCII only stays ANSI", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n", Encoding::gbk},
         // UTF-8: 中文
         {"UTF-8 with a multi-byte character", "1\r\n\xE4\xB8\xAD\xE6\x96\x87\r\n", Encoding::utf8},
         {"UTF-8 four-byte character", "\xF0\x9F\x98\x80", Encoding::utf8},
@@ -38,14 +38,14 @@ TEST(DetectEncoding, ByByteOrderMarkThenByUtf8Validity) {
                      4),
          Encoding::utf16be},
         // GBK: 黑体
-        {"GBK", "\xBA\xDA\xCC\xE5\r\n", Encoding::ansi},
-        {"GBK that pairs like UTF-8 for a while, then not", "\xD6\xD0\xCE\xC4", Encoding::ansi},
-        {"cut-off UTF-8 sequence at the end", "ab\xE4\xB8", Encoding::ansi},
-        {"overlong form", "\xC0\xAF", Encoding::ansi},
-        {"overlong three-byte form", "\xE0\x80\xAF", Encoding::ansi},
-        {"encoded surrogate", "\xED\xA0\x80", Encoding::ansi},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", Encoding::ansi},
-        {"lone continuation byte", "a\x80", Encoding::ansi},
+        {"GBK", "\xBA\xDA\xCC\xE5\r\n", Encoding::gbk},
+        {"GBK that pairs like UTF-8 for a while, then not", "\xD6\xD0\xCE\xC4", Encoding::gbk},
+        {"cut-off UTF-8 sequence at the end", "ab\xE4\xB8", Encoding::gbk},
+        {"overlong form", "\xC0\xAF", Encoding::gbk},
+        {"overlong three-byte form", "\xE0\x80\xAF", Encoding::gbk},
+        {"encoded surrogate", "\xED\xA0\x80", Encoding::gbk},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", Encoding::gbk},
+        {"lone continuation byte", "a\x80", Encoding::gbk},
         {"UTF-8 with a zero byte is still UTF-8", std::string("\xC3\xA9\0", 3), Encoding::utf8},
     };
     for (const DetectCase& c : cases) {

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/braces_pass.h"
 #include "core/byte_text.h"
-#include "core/conversion.h"
-#include "core/convert.h"
 #include "core/date_time.h"
 #include "core/encoding.h"
+#include "core/file_conversion.h"
 #include "core/full_width.h"
 #include "core/srt_cues.h"
 #include "core/style_tags.h"
@@ -55,14 +55,20 @@ void file_forms(std::string_view data) {
     }
     if (data.empty()) return;
 
-    // The first byte picks the options; a BOM may be put before the rest.
+    // The first byte picks the options, the second a code page to name
+    // (or none: detected); a BOM may be put before the rest.
     const auto pick = static_cast<unsigned char>(data[0]);
     data.remove_prefix(1);
     ConversionOptions options;
-    options.form = static_cast<Form>(pick % 3);
-    options.line_ends = (pick & 4) != 0 ? LineEnds::any : LineEnds::crlf;
+    options.form = kForms[pick % kForms.size()].form;
+    options.line_ends = (pick & 4) != 0 ? LineEnds::any : LineEnds::follow;
     options.captions = (pick & 8) == 0;
     if ((pick & 16) != 0) options.size = "41.5";
+    if (!data.empty() && (pick & 128) != 0) {
+        const auto codecs = all_codecs();
+        options.encoding = codecs[static_cast<unsigned char>(data[0]) % codecs.size()].encoding;
+        data.remove_prefix(1);
+    }
     static const std::string_view kBoms[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
     const std::string input = std::string(kBoms[(pick >> 5) % 4]) + std::string(data);
 
@@ -72,38 +78,29 @@ void file_forms(std::string_view data) {
         return;
     }
     const std::string_view out = result.output;
-    const std::string_view body =
-        std::string_view(input).substr(byte_order_mark(result.encoding).size());
-    switch (result.encoding) {
-        case Encoding::ansi:
-            if (options.form == Form::braces && options.line_ends == LineEnds::crlf &&
-                options.captions && options.size == "30") {
-                require(out == convert_subtitles(input, kStyleTagDefault, kPromoTagDefault).output,
-                        "GBK keeps today's bytes");
-            }
-            break;
-        case Encoding::utf8:
-        case Encoding::utf8_bom:
-            if (is_valid_utf8(body)) require(is_valid_utf8(out), "UTF-8 in, valid UTF-8 out");
-            if (options.form != Form::ass) {
-                require(out.starts_with(byte_order_mark(result.encoding)), "the BOM stays");
-            }
-            break;
-        case Encoding::utf16le:
-        case Encoding::utf16be:
-            if (options.form != Form::ass) {
-                require(out.starts_with(byte_order_mark(result.encoding)), "the BOM stays");
-                require(utf16_to_utf8(out.substr(2), result.encoding == Encoding::utf16be).ok,
-                        "UTF-16 in, valid UTF-16 out");
-            }
-            break;
-    }
-    if (options.form == Form::ass) {
-        require(out.starts_with("\xEF\xBB\xBF[Script Info]"), "a script with its BOM");
-        if (result.encoding == Encoding::ansi || is_valid_utf8(body) ||
-            result.encoding == Encoding::utf16le || result.encoding == Encoding::utf16be) {
-            require(is_valid_utf8(out), "the script is valid UTF-8");
+    const Codec& codec = codec_of(result.encoding);
+    const std::string_view bom = input.starts_with(codec.bom) ? codec.bom : std::string_view();
+    const std::string_view body = std::string_view(input).substr(bom.size());
+    const FormSpec& form = form_spec(options.form);
+    if (form.output == FormOutput::file_encoding) {
+        require(out.starts_with(bom), "the BOM stays");
+        const std::string_view out_body = out.substr(bom.size());
+        if (codec.stepping == Stepping::utf16le || codec.stepping == Stepping::utf16be) {
+            require(utf16_to_utf8(out_body, codec.stepping == Stepping::utf16be).ok,
+                    "UTF-16 in, valid UTF-16 out");
+        } else if (is_well_formed(codec, body)) {
+            require(is_well_formed(codec, out_body), "well formed in, well formed out");
         }
+    } else {
+        require(out.starts_with("\xEF\xBB\xBF[Script Info]"), "a script with its BOM");
+        require(is_valid_utf8(out) || !is_well_formed(codec, body), "the script is valid UTF-8");
+    }
+    if (result.encoding == Encoding::gbk && options.form == Form::braces && options.captions &&
+        options.size == "30" &&
+        (options.line_ends == LineEnds::crlf ||
+         resolve_line_ends(input, options.line_ends) == LineEnds::crlf)) {
+        require(out == convert_subtitles(input, kStyleTagDefault, kPromoTagDefault).output,
+                "GBK CR LF keeps today's bytes");
     }
 }
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/convert.h"
+#include "core/braces_pass.h"
 #include "core/style_tags.h"
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_platform.h"
@@ -272,10 +272,10 @@ TEST_F(QtWindow, ContentBoxGivesBackTheBytesItWasGiven) {
     run([this] {
         // Lone CR and LF, a byte GBK cannot map before CR LF, a long text.
         const std::string awkward = "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
-        platform_.set_box_text(ControlId::content_box, awkward, Encoding::ansi);
+        platform_.set_box_text(ControlId::content_box, awkward, Encoding::gbk);
         EXPECT_EQ(platform_.box_text(ControlId::content_box), awkward);
         // Once the person edits the box, its content is what it shows.
-        platform_.set_box_text(ControlId::content_box, "x\r\n\xC4\xE3", Encoding::ansi);
+        platform_.set_box_text(ControlId::content_box, "x\r\n\xC4\xE3", Encoding::gbk);
         content_box()->setFocus();
         content_box()->moveCursor(QTextCursor::End);
         QTest::keyClicks(content_box(), QStringLiteral("y"));
@@ -307,9 +307,9 @@ TEST_F(QtWindow, BigTextFillsInWhileTheWindowAnswers) {
         std::string big;
         for (int line = 0; big.size() < 1'000'000; ++line)
             big += std::to_string(line) + " \xC4\xE3\xBA\xC3\r\n";
-        platform_.set_box_text(ControlId::content_box, "first text\r\n" + big, Encoding::ansi);
+        platform_.set_box_text(ControlId::content_box, "first text\r\n" + big, Encoding::gbk);
         // It replaces a fill under way.
-        platform_.set_box_text(ControlId::content_box, big, Encoding::ansi);
+        platform_.set_box_text(ControlId::content_box, big, Encoding::gbk);
         EXPECT_EQ(platform_.box_text(ControlId::content_box), big);
         EXPECT_TRUE(content_box()->toPlainText().startsWith(QStringLiteral("0 ")));
         EXPECT_LT(content_box()->toPlainText().size(), from_gbk(big).size() / 2);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/convert.h"
+#include "core/braces_pass.h"
 #include "core/style_tags.h"
 #include "tests/support/scratch_files.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/byte_text.h"
-#include "core/convert.h"
+#include "core/braces_pass.h"
 #include "tests/support/byte_text_extras.h"
 
 namespace bigsub::testing {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/conversion.h"
-#include "core/convert.h"
+#include "core/file_conversion.h"
+#include "core/braces_pass.h"
 #include "core/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/support/scratch_files.h"

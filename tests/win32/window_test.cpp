@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/convert.h"
+#include "core/braces_pass.h"
 #include "core/style_tags.h"
 #include "platform/win32/win32_platform.h"
 #include "tests/support/scratch_files.h"
@@ -306,12 +306,12 @@ TEST_F(Win32Window, ContentBoxGivesBackTheBytesItWasGiven) {
     run([this] {
         // Lone CR and LF, a byte GBK cannot map before CR LF, a long text.
         const std::string awkward = "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
-        platform_->set_box_text(ControlId::content_box, awkward, Encoding::ansi);
+        platform_->set_box_text(ControlId::content_box, awkward, Encoding::gbk);
         platform_->handle_pending_messages();
         EXPECT_EQ(platform_->box_text(ControlId::content_box), awkward);
         EXPECT_GT(GetWindowTextLengthA(handle(ControlId::content_box)), 65536);
         // Once the person edits the box, its content is what it shows.
-        platform_->set_box_text(ControlId::content_box, "x\r\n\xC4\xE3", Encoding::ansi);
+        platform_->set_box_text(ControlId::content_box, "x\r\n\xC4\xE3", Encoding::gbk);
         HWND content = handle(ControlId::content_box);
         SetFocus(content);
         SendMessageA(content, EM_SETSEL, 5, 5);
@@ -350,9 +350,9 @@ TEST_F(Win32Window, BigTextFillsInWhileTheWindowAnswers) {
         const auto read_only = [content] {
             return (GetWindowLongA(content, GWL_STYLE) & ES_READONLY) != 0;
         };
-        platform_->set_box_text(ControlId::content_box, "first text\r\n" + big, Encoding::ansi);
+        platform_->set_box_text(ControlId::content_box, "first text\r\n" + big, Encoding::gbk);
         // It replaces a fill under way.
-        platform_->set_box_text(ControlId::content_box, big, Encoding::ansi);
+        platform_->set_box_text(ControlId::content_box, big, Encoding::gbk);
         EXPECT_EQ(platform_->box_text(ControlId::content_box), big);
         EXPECT_LT(GetWindowTextLengthA(content), static_cast<int>(big.size() / 2));
         EXPECT_TRUE(read_only());

@@ -1,0 +1,36 @@
+// What a conversion is asked for: the output form, the line-end rule, the
+// code page, and the look of the captions.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/byte_text.h"
+#include "core/codec.h"
+#include "core/line_reader.h"
+#include "core/style_tags.h"
+
+namespace bigsub {
+
+// The output forms; core/forms.h has what each one is and does.
+enum class Form {
+    braces,  // the style tag on a line after each timing line (VSFilter family)
+    font,    // each cue's text in <font face size> (FFmpeg, mpv, VLC)
+    ass,     // a whole ASS script with a bigger default style
+};
+
+struct ConversionOptions {
+    Form form = Form::braces;
+    LineEnds line_ends = LineEnds::follow;
+    // The code page the file is in; detected when not given.
+    std::optional<Encoding> encoding;
+    // The font size as the size box accepted it (a number above 1); the
+    // braces form writes it as it stands, the others the number read from it.
+    ByteText size = "30";
+    // UTF-8; empty for the default (黑体).
+    std::string font;
+    RgbColour outline;
+    bool captions = true;
+};
+
+}  // namespace bigsub
