@@ -1,6 +1,11 @@
 // The batch command on existing .ass and .ssa scripts: --scale, the look
 // options and --undo, in-process on every system.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
@@ -185,6 +190,41 @@ TEST_F(CliScripts, WhatCannotBeScaledOrUndoneIsLeftExactlyAsItWas) {
     EXPECT_NE(r.err.find("left unchanged"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(read_only), kScript);
 }
+
+#ifndef _WIN32
+// A script behind a link is changed where the link points and the link
+// stays; a pipe named like a script is refused at once, never waited on.
+TEST_F(CliScripts, ALinkStaysALinkAndAPipeIsRefusedWithoutWaiting) {
+    const std::string target = file("real.ass", kScript);
+    fs::create_symlink("real.ass", dir_ / "link.ass");
+    const std::string link = (dir_ / "link.ass").string();
+    EXPECT_EQ(run({"--scale", "150", link}).status, kExitOk);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(target), scale_script(kScript, 150, {}).output);
+    EXPECT_EQ(run({"--undo", link}).status, kExitOk);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(target), kScript);
+
+    const std::string pipe = (dir_ / "pipe.ass").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--scale", "150", pipe}, {"--undo", pipe}}) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            alarm(10);
+            const Outcome r = run(args);
+            _exit(r.status == kExitFailed && r.err.find("not a regular file") != std::string::npos
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << ::testing::PrintToString(args);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace bigsub
