@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/codec.h"
 #include "core/line_reader.h"
 
@@ -23,9 +24,8 @@ namespace {
 // per style line its Fontsize, Outline, Shadow, MarginV fields (and with a
 // box BorderStyle, OutlineColour or TertiaryColour, BackColour) as the style
 // Format orders them, and each \fs, \bord, \shad (\xbord, ...) override's
-// number. Undoing
-// finds the same values again in the scaled script, checks that each still
-// holds what the scale wrote, and puts the original text back.
+// number. Undoing finds the same values again in the scaled script, checks
+// that each still holds what the scale wrote, and puts the original text back.
 constexpr std::string_view kRecordHead = "; BigSub scale ";
 constexpr std::string_view kRecordValues = "; BigSub was ";
 constexpr std::string_view kRecordNote = " (bigsub-cli --undo gives back the original)";
@@ -42,20 +42,16 @@ std::size_t char_length(std::string_view text, std::size_t i, const Codec& codec
 
 // ---- Numbers, written without the C runtime so that no locale changes them.
 
-bool is_digit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
-
 // The length of a number at the start of `text`: an optional sign, then
 // digits with at most one point, at least one digit. 0 when there is none.
 std::size_t number_length(std::string_view text) noexcept {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+    while (i < text.size() && ascii::is_digit(text[i])) ++i, ++digits;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && is_digit(text[i])) ++i, ++digits;
+        while (i < text.size() && ascii::is_digit(text[i])) ++i, ++digits;
     }
     return digits > 0 ? i : 0;
 }
@@ -195,19 +191,10 @@ std::string_view trimmed(std::string_view text) noexcept {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // The value after "Key:" when the line is such a line.
 std::optional<std::string_view> keyed_value(std::string_view line, std::string_view key) {
     line = trimmed(line);
-    if (line.size() < key.size() || !same_ignoring_case(line.substr(0, key.size()), key)) {
+    if (line.size() < key.size() || !ascii::equals_ignoring_case(line.substr(0, key.size()), key)) {
         return std::nullopt;
     }
     return line.substr(key.size());
@@ -241,7 +228,7 @@ StyleFormat style_format(std::string_view format) {
     for (std::string_view name : fields(format)) {
         std::optional<Slot> slot;
         for (const auto& [known, which] : kNames) {
-            if (same_ignoring_case(trimmed(name), known)) slot = which;
+            if (ascii::equals_ignoring_case(trimmed(name), known)) slot = which;
         }
         out.push_back(slot);
     }
@@ -293,7 +280,6 @@ void scan_overrides(std::string_view text, std::size_t offset, const Codec& code
                 if (length == 0 || number.substr(length).starts_with(".")) continue;
                 const std::size_t begin = i + 1 + name.size();
                 scan.values.push_back({offset + begin, offset + begin + length, slot});
-                ++scan.overrides;
                 after = begin + length;
                 break;
             }
@@ -327,7 +313,7 @@ Scan scan_script(std::string_view text, const Codec& codec) {
         const std::string_view bare = trimmed(line);
         if (bare.starts_with("[")) {
             section = Section::other;
-            if (same_ignoring_case(bare, "[Script Info]")) {
+            if (ascii::equals_ignoring_case(bare, "[Script Info]")) {
                 section = Section::info;
                 if (!scan.has_info && !end.empty()) {
                     scan.has_info = true;
@@ -337,14 +323,14 @@ Scan scan_script(std::string_view text, const Codec& codec) {
                     at_info_top = true;
                     continue;
                 }
-            } else if (same_ignoring_case(bare, "[V4+ Styles]") ||
-                       same_ignoring_case(bare, "[V4 Styles+]")) {
+            } else if (ascii::equals_ignoring_case(bare, "[V4+ Styles]") ||
+                       ascii::equals_ignoring_case(bare, "[V4 Styles+]")) {
                 section = Section::styles_v4plus;
                 format = style_format(kV4PlusStyleFormat);
-            } else if (same_ignoring_case(bare, "[V4 Styles]")) {
+            } else if (ascii::equals_ignoring_case(bare, "[V4 Styles]")) {
                 section = Section::styles_v4;
                 format = style_format(kV4StyleFormat);
-            } else if (same_ignoring_case(bare, "[Events]")) {
+            } else if (ascii::equals_ignoring_case(bare, "[Events]")) {
                 section = Section::events;
                 text_field = kDefaultTextField;
             }
@@ -371,13 +357,13 @@ Scan scan_script(std::string_view text, const Codec& codec) {
                                       : static_cast<std::size_t>(value.data() - text.data());
                     scan.values.push_back({begin, begin + value.size(), *format[k]});
                 }
-                ++scan.styles;
+                if (scan.has_info) ++scan.styles;
             }
         } else if (section == Section::events) {
             if (const auto value = keyed_value(line, "Format:")) {
                 const std::vector<std::string_view> names = fields(*value);
                 for (std::size_t k = 0; k < names.size(); ++k) {
-                    if (same_ignoring_case(trimmed(names[k]), "Text")) text_field = k;
+                    if (ascii::equals_ignoring_case(trimmed(names[k]), "Text")) text_field = k;
                 }
             } else if (const auto event = keyed_value(line, "Dialogue:")) {
                 std::size_t start = 0;
@@ -398,6 +384,12 @@ Scan scan_script(std::string_view text, const Codec& codec) {
     std::erase_if(scan.values, [&scan](const Found& found) {
         return !scan.has_info || found.begin < scan.record_end;
     });
+    for (const Found& found : scan.values) {
+        if (found.slot == Slot::tag_fs || found.slot == Slot::tag_bord ||
+            found.slot == Slot::tag_shad) {
+            ++scan.overrides;
+        }
+    }
     return scan;
 }
 

@@ -358,6 +358,8 @@ TEST(ScaleScript, ValuesBeforeScriptInfoAndOddNumbersStayAsTheyAre) {
               std::string::npos);
     EXPECT_NE(scaled.output.find("Style: A,Arial,big,,,,,,,,,,,,,,0,,,,,14,\n"), std::string::npos);
     EXPECT_NE(scaled.output.find("{\\fs1.5.5\\bord\\shad-2}x"), std::string::npos);
+    EXPECT_EQ(scaled.styles, 1);
+    EXPECT_EQ(scaled.overrides, 1);
     EXPECT_EQ(undo_script_scale(scaled.output).output, script);
 }
 
