@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bigsub_version.h"
+#include "core/ascii.h"
 #include "core/ass_scale.h"
 #include "core/codec.h"
 #include "core/file_conversion.h"
@@ -361,9 +362,9 @@ bool script_failed(const std::string& file, const std::string& why, std::ostream
 
 bool is_script_name(const std::string& file) {
     if (file.size() < 4) return false;
-    std::string extension = file.substr(file.size() - 4);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".ass" || extension == ".ssa";
+    const std::string_view extension = std::string_view(file).substr(file.size() - 4);
+    return ascii::equals_ignoring_case(extension, ".ass") ||
+           ascii::equals_ignoring_case(extension, ".ssa");
 }
 
 // Reads a script (standard input for "-"); false after reporting why not.
@@ -398,7 +399,8 @@ bool write_script(const std::string& file, const ReadResult& read, std::string_v
 }
 
 bool scale_script_file(const std::string& file, double percent, const AssLook& look,
-                       std::optional<Encoding> encoding, Output output, const ScriptStreams& io) {
+                       std::optional<Encoding> encoding, Output output,
+                       const ScriptStreams& io) try {
     ReadResult read;
     if (!read_script(file, io.in, read, io.err)) return false;
     const ScaledScript scaled = scale_script(read.bytes, percent, look, encoding);
@@ -409,12 +411,14 @@ bool scale_script_file(const std::string& file, double percent, const AssLook& l
            << number_to_text(percent) << '%'
            << (scaled.was_scaled ? " (the earlier scale replaced)" : "") << ": " << file << '\n';
     return true;
+} catch (const std::bad_alloc&) {
+    return script_failed(file, "not enough memory; left unchanged", io.err);
 }
 
 // --undo for a script: gives back the bytes it had before BigSub scaled it;
 // a script BigSub never scaled is left alone, which is no failure.
 bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
-                        const ScriptStreams& io) {
+                        const ScriptStreams& io) try {
     ReadResult read;
     if (!read_script(file, io.in, read, io.err)) return false;
     const UndoneScript undone = undo_script_scale(read.bytes, encoding);
@@ -433,6 +437,8 @@ bool undo_scaled_script(const std::string& file, std::optional<Encoding> encodin
     if (!write_script(file, read, undone.output, output, io)) return false;
     io.err << "undone: " << file << '\n';
     return true;
+} catch (const std::bad_alloc&) {
+    return script_failed(file, "not enough memory; left unchanged", io.err);
 }
 
 }  // namespace
