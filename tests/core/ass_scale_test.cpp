@@ -378,6 +378,27 @@ TEST(ScaleScript, ABoxGetsAnOutlineToReachAroundTheText) {
               std::string::npos);
 }
 
+TEST(ScaleScript, ManyValuesSpreadOverRecordLinesAndComeBack) {
+    std::string script = "[Script Info]\r\n[Events]\r\n";
+    for (int i = 1; i <= 100; ++i) {
+        script +=
+            "Dialogue: 0,0:00:00.00,0:00:01.00,A,,0,0,0,,{\\fs" + std::to_string(i) + "}x\r\n";
+    }
+    const ScaledScript scaled = scale_script(script, 300, {});
+    ASSERT_TRUE(scaled.ok) << scaled.error;
+    EXPECT_EQ(scaled.overrides, 100);
+    EXPECT_NE(scaled.output.find("{\\fs300}x"), std::string::npos);
+    // 40 values a line: three lines, each a comment ending like the file's.
+    std::size_t lines = 0;
+    for (std::size_t at = scaled.output.find("; BigSub was "); at != std::string::npos;
+         at = scaled.output.find("; BigSub was ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 3u);
+    EXPECT_NE(scaled.output.find(",40\r\n; BigSub was 41,"), std::string::npos);
+    EXPECT_EQ(undo_script_scale(scaled.output).output, script);
+}
+
 TEST(ScriptOptionValues, ReadOnlySaneNumbers) {
     EXPECT_EQ(scale_percent_from_text("150"), 150);
     EXPECT_EQ(scale_percent_from_text("150%"), 150);
