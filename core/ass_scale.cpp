@@ -405,6 +405,16 @@ std::string record_head(const Change& change) {
     return head + std::string(kRecordNote);
 }
 
+// The change as the record gives it back: numbers with two decimals, read
+// the way undo reads them, so that both compute the very same values.
+Change as_recorded(Change change) {
+    const auto recorded = [](double value) { return *number_value(number_text(value, 2)); };
+    change.percent = recorded(change.percent);
+    if (change.look.outline) change.look.outline = recorded(*change.look.outline);
+    if (change.look.shadow) change.look.shadow = recorded(*change.look.shadow);
+    return change;
+}
+
 std::optional<Change> read_record_head(std::string_view line) {
     line.remove_prefix(kRecordHead.size());
     const std::size_t note = line.find(" (");
@@ -617,7 +627,7 @@ ScaledScript scale_script(std::string_view bytes, double percent, const AssLook&
     result.styles = scan.styles;
     result.overrides = scan.overrides;
 
-    const Change change{percent, look};
+    const Change change = as_recorded(Change{percent, look});
     std::string text;
     if (percent == 100 && look.empty()) {
         text = original;

@@ -263,7 +263,7 @@ TEST(ScaleScript, ScalingAgainStartsFromTheOriginalAndUndoGivesItBack) {
     for (const ScaleCase& c : scale_cases()) {
         const ScaledScript once = scale_script(c.script, c.percent, c.look, c.encoding);
         ASSERT_TRUE(once.ok) << c.name;
-        for (const double percent : {200.0, 75.0, 100.0}) {
+        for (const double percent : {200.0, 75.0, 133.333, 100.0}) {
             for (const AssLook& second : {AssLook{}, look}) {
                 const ScaledScript again = scale_script(once.output, percent, second, c.encoding);
                 const ScaledScript direct = scale_script(c.script, percent, second, c.encoding);
