@@ -570,6 +570,13 @@ ByteBuffer encode(const Decoded& decoded, std::string_view text) {
 
 }  // namespace
 
+std::string ass_look_value(AssStyleField field, std::string_view value, const AssLook& look) {
+    static constexpr std::array<Slot, 6> kSlots = {Slot::outline,        Slot::shadow,
+                                                   Slot::margin,         Slot::border_style,
+                                                   Slot::outline_colour, Slot::back_colour};
+    return changed_value(kSlots[static_cast<std::size_t>(field)], value, Change{100, look});
+}
+
 std::string_view ass_box_colour(AssBox box) noexcept {
     return box == AssBox::opaque ? "&H00000000" : "&H80000000";
 }

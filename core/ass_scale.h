@@ -39,6 +39,20 @@ std::string_view ass_box_colour(AssBox box) noexcept;
 // a thinner outline gets this one.
 inline constexpr double kAssBoxPadding = 2;
 
+// The style fields a look sets.
+enum class AssStyleField {
+    outline,
+    shadow,
+    margin,  // MarginV
+    border_style,
+    outline_colour,  // OutlineColour (SSA: TertiaryColour)
+    back_colour,
+};
+
+// What a style field whose text is `value` becomes under the look: for a
+// writer that makes its own styles, the same rules as for scaled scripts.
+std::string ass_look_value(AssStyleField field, std::string_view value, const AssLook& look);
+
 inline constexpr double kMinScalePercent = 10;
 inline constexpr double kMaxScalePercent = 1000;
 inline constexpr double kMaxLookWidth = 100;       // --outline, --shadow

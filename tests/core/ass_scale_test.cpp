@@ -399,6 +399,24 @@ TEST(ScaleScript, ManyValuesSpreadOverRecordLinesAndComeBack) {
     EXPECT_EQ(undo_script_scale(scaled.output).output, script);
 }
 
+TEST(AssLookValue, GivesAWriterTheSameFieldsAsAScaledScript) {
+    EXPECT_EQ(ass_look_value(AssStyleField::outline, "2", {}), "2");
+    AssLook look;
+    look.box = AssBox::half_transparent;
+    look.margin = 40;
+    EXPECT_EQ(ass_look_value(AssStyleField::outline, "0", look), "2");
+    EXPECT_EQ(ass_look_value(AssStyleField::outline, "3", look), "3");
+    EXPECT_EQ(ass_look_value(AssStyleField::shadow, "1", look), "1");
+    EXPECT_EQ(ass_look_value(AssStyleField::margin, "10", look), "40");
+    EXPECT_EQ(ass_look_value(AssStyleField::border_style, "1", look), "3");
+    EXPECT_EQ(ass_look_value(AssStyleField::outline_colour, "&H00D22C01", look), "&H80000000");
+    EXPECT_EQ(ass_look_value(AssStyleField::back_colour, "&H80000000", look), "&H80000000");
+    look.outline = 0.5;
+    look.shadow = 4;
+    EXPECT_EQ(ass_look_value(AssStyleField::outline, "2", look), "0.5");
+    EXPECT_EQ(ass_look_value(AssStyleField::shadow, "1", look), "4");
+}
+
 TEST(ScriptOptionValues, ReadOnlySaneNumbers) {
     EXPECT_EQ(scale_percent_from_text("150"), 150);
     EXPECT_EQ(scale_percent_from_text("150%"), 150);
