@@ -16,6 +16,7 @@
 #include "core/number_text.h"
 #include "core/style_tags.h"
 #include "files/file_io.h"
+#include "files/system_code_page.h"
 
 namespace bigsub {
 namespace {
@@ -446,6 +447,7 @@ bool undo_scaled_script(const std::string& file, std::optional<Encoding> encodin
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
             std::ostream& err) {
     Options options;
+    options.conversion.first_guess = system_code_page();
     std::optional<int> exit;
     if (const auto error = parse(args, options, out, exit)) {
         err << kProgram << ": " << error->message << '\n' << kUsage << "Try 'bigsub-cli --help'.\n";

@@ -25,14 +25,21 @@ std::string hex_bgr(const RgbColour& c) {
     return hex;
 }
 
-std::string ass_time(std::int64_t ms) {
+// H:MM:SS.CC, rounded to centiseconds.
+void append_ass_time(std::int64_t ms, std::string& out) {
     if (ms < 0) ms = 0;
     const std::int64_t cs = (ms + 5) / 10;
-    const auto two = [](std::int64_t v) {
-        return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+    out += std::to_string(cs / 360000);
+    const auto two = [&out](std::int64_t v) {
+        out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
     };
-    return std::to_string(cs / 360000) + ":" + two(cs / 6000 % 60) + ":" + two(cs / 100 % 60) +
-           "." + two(cs % 100);
+    out += ':';
+    two(cs / 6000 % 60);
+    out += ':';
+    two(cs / 100 % 60);
+    out += '.';
+    two(cs % 100);
 }
 
 std::optional<RgbColour> srt_colour(std::string_view value) noexcept {
@@ -47,7 +54,15 @@ void append_ass_text(std::string_view s, std::vector<std::string>& fonts, std::s
     static constexpr std::array<std::string_view, 4> kSimple = {"i", "b", "u", "s"};
     std::size_t i = 0;
     while (i < s.size()) {
-        const std::size_t close = s[i] == '<' ? s.find('>', i) : std::string_view::npos;
+        if (s[i] != '<') {
+            // Text up to the next markup goes over in one piece.
+            const std::size_t next = s.find('<', i);
+            const std::size_t end = next == std::string_view::npos ? s.size() : next;
+            out.append(s.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const std::size_t close = s.find('>', i);
         if (close == std::string_view::npos) {
             out += s[i++];
             continue;
@@ -143,25 +158,39 @@ std::size_t write_ass_form(const FormInput& input, const PieceSink& put) {
     put("\r\n[Events]\r\n"
         "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n");
     std::size_t count = 0;
-    std::string dialogue;
+    // Many Dialogue lines go out together, in pieces of about this size.
+    constexpr std::size_t kPiece = 1 << 16;
+    std::string dialogues;
+    dialogues.reserve(kPiece + 4096);
     std::vector<std::string> fonts;
     for_each_srt_cue(input.text, [&](const SrtCue& cue) {
-        dialogue = "Dialogue: 0," + ass_time(cue.start_ms) + "," + ass_time(cue.end_ms) +
-                   ",Default,,0,0,0,,";
+        dialogues += "Dialogue: 0,";
+        append_ass_time(cue.start_ms, dialogues);
+        dialogues += ',';
+        append_ass_time(cue.end_ms, dialogues);
+        dialogues += ",Default,,0,0,0,,";
         if (const std::string* caption = inserts.caption_for(count)) {
-            dialogue +=
-                "{\\fn" + inserts.promo_font + "\\fs" + inserts.promo_size_number + "}" + *caption;
-            if (!cue.lines.empty()) dialogue += "\\N{\\r}";
+            dialogues += "{\\fn";
+            dialogues += inserts.promo_font;
+            dialogues += "\\fs";
+            dialogues += inserts.promo_size_number;
+            dialogues += '}';
+            dialogues += *caption;
+            if (!cue.lines.empty()) dialogues += "\\N{\\r}";
         }
         fonts.clear();
         for (std::size_t i = 0; i < cue.lines.size(); ++i) {
-            if (i > 0) dialogue += "\\N";
-            append_ass_text(cue.lines[i], fonts, dialogue);
+            if (i > 0) dialogues += "\\N";
+            append_ass_text(cue.lines[i], fonts, dialogues);
         }
-        dialogue += kCrLf;
-        put(dialogue);
+        dialogues += kCrLf;
+        if (dialogues.size() >= kPiece) {
+            put(dialogues);
+            dialogues.clear();
+        }
         ++count;
     });
+    if (!dialogues.empty()) put(dialogues);
     return count;
 }
 

@@ -33,11 +33,45 @@ std::int32_t clamp_count(std::size_t count) noexcept {
     return static_cast<std::int32_t>(count < kMax ? count : kMax);
 }
 
-std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec,
-                        const BracesTags& tags, const PieceSink& put) {
-    ends = resolve_line_ends(text, ends);
-    // A last line without a line end gets the file's first one.
-    const std::string_view fallback = first_line_end(text, ends);
+namespace {
+
+// A timing line can only begin with a digit, a separator, or (in GBK) a
+// full-width form or one of the units 时 分 秒: most lines are turned away
+// at their first byte, without a call.
+constexpr bool may_begin_time(char c) noexcept {
+    switch (static_cast<unsigned char>(c)) {
+        case '/':
+        case '-':
+        case ':':
+        case '.':
+        case 0xA3:
+        case 0xCA:
+        case 0xB7:
+        case 0xC3:
+            return true;
+        default:
+            return c >= '0' && c <= '9';
+    }
+}
+
+// The window's splitting at CR LF by the GBK pair rule, with the same
+// interface as LineReader, for the pass's one hot loop.
+class GbkCrLfLines {
+public:
+    explicit GbkCrLfLines(std::string_view text) noexcept : scanner_(text) {}
+    bool next(std::string_view& line, std::string_view& end) noexcept {
+        if (!scanner_.next(line)) return false;
+        end = scanner_.ended_in_crlf() ? kCrLf : std::string_view();
+        return true;
+    }
+
+private:
+    LineScanner scanner_;
+};
+
+template <class Lines>
+std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view fallback,
+                         const Codec& codec, const BracesTags& tags, const PieceSink& put) {
     // What follows a timing line that ends in `block_end`, caption aside;
     // rebuilt only when the line end changes, which few files do.
     std::string block;
@@ -54,11 +88,12 @@ std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec
     std::size_t count = 0;
     std::size_t copied = 0;
     bool last_line_open = false;
-    LineReader reader(text, ends, codec.stepping == Stepping::gbk_pairs);
     std::string_view line, end;
-    while (reader.next(line, end)) {
+    while (lines.next(line, end)) {
         last_line_open = end.empty();
-        if (!is_timing_line_in(codec, line)) continue;
+        if (line.size() < 9 || !may_begin_time(line[0]) || !is_timing_line_in(codec, line)) {
+            continue;
+        }
         if (end.empty()) end = fallback;
         const auto line_end = static_cast<std::size_t>(line.data() + line.size() - text.data());
         put(text.substr(copied, line_end - copied));
@@ -81,6 +116,21 @@ std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec
     return count;
 }
 
+}  // namespace
+
+std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec,
+                        const BracesTags& tags, const PieceSink& put) {
+    ends = resolve_line_ends(text, ends);
+    // A last line without a line end gets the file's first one.
+    const std::string_view fallback = first_line_end(text, ends);
+    if (ends == LineEnds::crlf && codec.stepping == Stepping::gbk_pairs) {
+        GbkCrLfLines lines(text);
+        return braces_lines(text, lines, fallback, codec, tags, put);
+    }
+    LineReader lines(text, ends, codec.stepping == Stepping::gbk_pairs);
+    return braces_lines(text, lines, fallback, codec, tags, put);
+}
+
 namespace {
 
 std::array<std::string, 5> gbk_captions() {
@@ -92,7 +142,7 @@ std::array<std::string, 5> gbk_captions() {
 }  // namespace
 
 Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
-                             std::string_view promo_tag) {
+                             std::string_view promo_tag, LineEnds ends) {
     text = as_text(text);
     style_tag = as_text(style_tag);
     promo_tag = as_text(promo_tag);
@@ -101,14 +151,11 @@ Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
     const Codec& gbk = codec_of(Encoding::gbk);
     // Measured first, so that the output is allocated once at its size.
     std::size_t size = 0;
-    braces_pass(text, LineEnds::crlf, gbk, tags,
-                [&size](std::string_view piece) { size += piece.size(); });
+    braces_pass(text, ends, gbk, tags, [&size](std::string_view piece) { size += piece.size(); });
     Conversion result;
     result.output.reserve(size);
-    result.count =
-        clamp_count(braces_pass(text, LineEnds::crlf, gbk, tags, [&result](std::string_view piece) {
-            result.output.append(piece);
-        }));
+    result.count = clamp_count(braces_pass(
+        text, ends, gbk, tags, [&result](std::string_view piece) { result.output.append(piece); }));
     return result;
 }
 

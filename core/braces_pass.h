@@ -55,9 +55,10 @@ struct Conversion {
 
 // The window's pass over a GBK text: each line (cut at CR LF) followed by
 // CR LF; a timing line followed instead by CR CR LF, [promo_tag caption
-// CR LF,] style_tag CR LF.
+// CR LF,] style_tag CR LF. With `ends` follow, a text without any CR LF is
+// cut at its own line ends instead, and the inserted lines end as they do.
 Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
-                             std::string_view promo_tag);
+                             std::string_view promo_tag, LineEnds ends = LineEnds::crlf);
 
 // The same output handed over piece by piece, in order, without building it
 // whole: for writers that send it straight on. Gives the count.

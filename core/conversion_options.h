@@ -22,8 +22,10 @@ enum class Form {
 struct ConversionOptions {
     Form form = Form::braces;
     LineEnds line_ends = LineEnds::follow;
-    // The code page the file is in; detected when not given.
+    // The code page the file is in; detected when not given, with this one
+    // kept unless another is clearly more likely (the system's, on Windows).
     std::optional<Encoding> encoding;
+    Encoding first_guess = Encoding::gbk;
     // The font size as the size box accepted it (a number above 1); the
     // braces form writes it as it stands, the others the number read from it.
     ByteText size = "30";

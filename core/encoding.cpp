@@ -8,9 +8,6 @@
 namespace bigsub {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 constexpr char32_t kReplacement = 0xFFFD;
 
 std::uint8_t byte_at(std::string_view bytes, std::size_t i) noexcept {

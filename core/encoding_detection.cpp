@@ -18,7 +18,7 @@ namespace bigsub {
 namespace {
 
 // Enough text for a clear answer; a whole long file would only cost time.
-constexpr std::size_t kSampleBytes = 32 * 1024;
+constexpr std::size_t kSampleBytes = 16 * 1024;
 // How much better per high byte another code page must read to be taken
 // over the first guess.
 constexpr double kMargin = 0.25;
@@ -384,7 +384,7 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
         const double s = score(codec, sample, high_bytes);
         // A few stray bytes are no evidence: the lead must hold over the text.
         const bool enough =
-            high_bytes >= 6 && (s - guess_score) * static_cast<double>(high_bytes) >= 4.0;
+            high_bytes >= 4 && (s - guess_score) * static_cast<double>(high_bytes) >= 4.0;
         if (s > best_score && enough) {
             best = codec.encoding;
             best_score = s;

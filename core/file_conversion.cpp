@@ -68,7 +68,7 @@ std::string font_name_problem(std::string_view name) {
 }
 
 Encoding encoding_for(std::string_view bytes, const ConversionOptions& options) noexcept {
-    if (!options.encoding) return detect_encoding(bytes);
+    if (!options.encoding) return detect_encoding(bytes, options.first_guess);
     // A named UTF-8 keeps the byte order mark the file has.
     const Encoding named = *options.encoding;
     const std::string_view bom = byte_order_mark(Encoding::utf8_bom);

@@ -7,14 +7,11 @@
 #include <limits>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/full_width.h"
 
 namespace bigsub {
 namespace {
-
-bool is_digit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
 
 // Appends text without its trailing zeros and, then, a trailing point.
 void append_trimmed(ByteText& out, std::string_view number) {
@@ -45,7 +42,7 @@ double text_to_number(std::string_view text) {
             seen_point = true;
             continue;
         }
-        if (!is_digit(c)) break;
+        if (!ascii::is_digit(c)) break;
         any_digit = true;
         if (c == '0' && digits.empty()) {
             if (seen_point) --point;  // a leading zero after the point
@@ -63,8 +60,8 @@ double text_to_number(std::string_view text) {
         bool exponent_negative = false;
         if (j < folded.size() && (folded[j] == '+' || folded[j] == '-'))
             exponent_negative = folded[j++] == '-';
-        if (j < folded.size() && is_digit(folded[j])) {
-            for (; j < folded.size() && is_digit(folded[j]); ++j) {
+        if (j < folded.size() && ascii::is_digit(folded[j])) {
+            for (; j < folded.size() && ascii::is_digit(folded[j]); ++j) {
                 // Past any double's range already; stop growing.
                 if (exponent < 1000000000) exponent = exponent * 10 + (folded[j] - '0');
             }

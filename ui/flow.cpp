@@ -2,10 +2,11 @@
 
 #include <utility>
 
-#include "core/file_conversion.h"
 #include "core/braces_pass.h"
 #include "core/encoding.h"
+#include "core/file_conversion.h"
 #include "files/file_io.h"
+#include "files/system_code_page.h"
 #include "ui/messages.h"
 #include "ui/open_dialog.h"
 
@@ -29,8 +30,9 @@ void confirm_and_write(Platform& platform, const FileOrigin& origin, std::int32_
     }
 }
 
-// A UTF-8 or UTF-16 file: shown as UTF-8 and converted from the file's own
-// bytes, in its own encoding (the box only shows it).
+// A file in another encoding than GBK (UTF-8, UTF-16, a legacy code page):
+// shown as UTF-8 and converted from the file's own bytes, in its own
+// encoding (the box only shows it).
 void convert_save_unicode(Window& window, const StyleTags& tags, const ReadResult& loaded,
                           Encoding encoding) {
     Platform& platform = window.platform();
@@ -45,7 +47,11 @@ void convert_save_unicode(Window& window, const StyleTags& tags, const ReadResul
             return;
         }
     } else {
-        window.set_box_content(ControlId::content_box, body, Encoding::utf8);
+        const Codec& codec = codec_of(encoding);
+        window.set_box_content(
+            ControlId::content_box,
+            codec.stepping == Stepping::utf8 ? std::string(body) : decode_to_utf8(codec, body),
+            Encoding::utf8);
         if (why_not_convertible(loaded.bytes)) {
             show_message(platform, kZeroByteRefused);
             return;
@@ -53,6 +59,7 @@ void convert_save_unicode(Window& window, const StyleTags& tags, const ReadResul
     }
 
     ConversionOptions options;
+    options.encoding = encoding;  // as detected once, for the box
     if (!tags.size.empty()) options.size = tags.size;
     platform.begin_wait_cursor();
     const ConvertedFile conversion = convert_file(loaded.bytes, options);
@@ -74,7 +81,7 @@ void convert_save(Window& window, const StyleTags& tags) {
     ReadResult loaded;
     loaded.ok = true;
     if (!path.empty()) loaded = platform.read_file(path);
-    if (const Encoding encoding = detect_encoding(loaded.bytes);
+    if (const Encoding encoding = detect_encoding(loaded.bytes, system_code_page());
         loaded.ok && encoding != Encoding::gbk) {
         convert_save_unicode(window, tags, loaded, encoding);
         return;
@@ -95,7 +102,8 @@ void convert_save(Window& window, const StyleTags& tags) {
     const ByteText text = window.get_box_content(ControlId::content_box);
 
     platform.begin_wait_cursor();
-    Conversion conversion = convert_subtitles(text, tags.style, tags.promo);
+    // A file without CR LF is cut at its own line ends.
+    Conversion conversion = convert_subtitles(text, tags.style, tags.promo, LineEnds::follow);
     platform.end_wait_cursor();
 
     confirm_and_write(platform, loaded.origin, conversion.count, conversion.output);

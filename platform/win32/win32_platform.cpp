@@ -40,8 +40,8 @@ int child_id(ControlId id) {
 }
 
 struct BoxShadow {
-    std::string bytes;                   // what set_box_text put there last
-    bool fresh = false;                  // false once the user has edited the box
+    std::string bytes;                  // what set_box_text put there last
+    bool fresh = false;                 // false once the user has edited the box
     Encoding encoding = Encoding::gbk;  // how the box shows them
 };
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file_conversion.h"
 #include "core/braces_pass.h"
+#include "core/file_conversion.h"
 #include "core/style_tags.h"
 #include "tests/support/cli_runs.h"
 #include "tests/support/scratch_files.h"

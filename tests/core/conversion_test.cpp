@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,14 +208,15 @@ TEST(ConvertFile, RefusesWhatCannotBeWrittenBackWithTheReason) {
         {"00:00:01,000 x", "a}b", "cannot hold"},
         {"00:00:01,000 x", "\xBA\xDA", "not valid UTF-8"},
     };
-    for (const Form form : {Form::braces, Form::font, Form::ass}) {
+    for (const FormSpec& spec : kForms) {
+        const Form form = spec.form;
         for (const Refusal& c : cases) {
             ConversionOptions options = with_form(form);
             options.font = c.font;
             bool put = false;
             const FileConversion result =
                 convert_file_to(c.bytes, options, [&put](std::string_view) { put = true; });
-            if (form == Form::ass && c.font == "\xEB\xA7\x91\xEC\x9D\x80") {
+            if (spec.output == FormOutput::utf8_with_bom && c.font == "\xEB\xA7\x91\xEC\x9D\x80") {
                 EXPECT_TRUE(result.ok);  // the script is UTF-8: any name goes
                 continue;
             }
@@ -361,7 +366,8 @@ TEST(ConvertFile, AssFormTurnsSrtMarkupIntoTags) {
 TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
     std::string text;
     for (int i = 0; i < 1100; ++i) text += "00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n";
-    for (const Form form : {Form::braces, Form::font, Form::ass}) {
+    for (const FormSpec& spec : kForms) {
+        const Form form = spec.form;
         for (const std::string& input : {text, to_utf16(text, false)}) {
             ConversionOptions options = with_form(form);
             options.captions = false;
@@ -369,8 +375,9 @@ TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
             options.captions = true;
             const ConvertedFile with = convert_file(input, options);
             EXPECT_EQ(without.count, 1100);
-            const std::string needle =
-                input == text || form == Form::ass ? "bigsub.example" : std::string("b\0i", 3);
+            const std::string needle = input == text || spec.output == FormOutput::utf8_with_bom
+                                           ? "bigsub.example"
+                                           : std::string("b\0i", 3);
             EXPECT_EQ(without.output.find(needle), std::string::npos);
             EXPECT_NE(with.output.find(needle), std::string::npos);
         }
@@ -380,6 +387,40 @@ TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
     options.captions = false;
     EXPECT_EQ(convert_file("00:00:01,000 x", options).output,
               "00:00:01,000 x\r\r\n" + std::string(kStyleTagDefault) + "\r\n");
+}
+
+// Each golden NAME.srt converts in every form, with the default options, to
+// the bytes of NAME.FORM.expected. BIGSUB_REWRITE_GOLDEN=1 in the
+// environment writes them afresh instead, for a change of output made on
+// purpose (then read the difference before committing it).
+TEST(ConvertFile, GoldenFilesInEveryForm) {
+    namespace fs = std::filesystem;
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const char* rewrite = std::getenv("BIGSUB_REWRITE_GOLDEN");
+    std::size_t compared = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
+        if (entry.path().extension() != ".srt") continue;
+        const std::string input = read(entry.path());
+        for (const FormSpec& form : kForms) {
+            const fs::path expected =
+                fs::path(entry.path()).replace_extension(std::string(form.name) + ".expected");
+            const ConvertedFile result = convert_file(input, with_form(form.form));
+            ASSERT_TRUE(result.ok) << expected.filename() << result.error;
+            if (rewrite != nullptr && std::string_view(rewrite) == "1") {
+                std::ofstream(expected, std::ios::binary) << result.output;
+                continue;
+            }
+            ASSERT_TRUE(fs::exists(expected)) << expected;
+            EXPECT_EQ(result.output, read(expected)) << expected.filename();
+            ++compared;
+        }
+    }
+    if (rewrite == nullptr) {
+        EXPECT_GT(compared, 0u);
+    }
 }
 
 TEST(ConversionOptions, NamesAndColoursAreReadStrictly) {

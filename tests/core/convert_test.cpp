@@ -9,6 +9,7 @@
 
 #include "core/braces_pass.h"
 #include "core/date_time.h"
+#include "core/encoding.h"
 #include "core/style_tags.h"
 #include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
@@ -53,8 +54,9 @@ TEST(PromoCaptions, AreOneLineEachAtTheFixedPositions) {
     EXPECT_EQ(caption(4), "bigsub.example");
 }
 
-// Each golden NAME.srt converts, with the default tags, to the bytes of
-// NAME.expected.srt, and counts one timing line per style line it gained.
+// Each golden GBK CR LF NAME.srt converts, with the default tags, to the
+// bytes of NAME.braces.expected, and counts one timing line per style line
+// it gained.
 TEST(ConvertSubtitles, GoldenFiles) {
     namespace fs = std::filesystem;
     const auto read = [](const fs::path& file) {
@@ -64,12 +66,17 @@ TEST(ConvertSubtitles, GoldenFiles) {
     std::vector<fs::path> inputs;
     for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".srt") && !name.ends_with(".expected.srt"))
+        // The window's pass is the braces form of a GBK CR LF file.
+        if (name.ends_with(".srt") &&
+            fs::exists(fs::path(entry.path()).replace_extension(".braces.expected")) &&
+            read(entry.path()).find("\r\n") != std::string::npos &&
+            detect_encoding(read(entry.path())) == Encoding::gbk) {
             inputs.push_back(entry.path());
+        }
     }
     ASSERT_FALSE(inputs.empty()) << BIGSUB_GOLDEN_DIR;
     for (const fs::path& input : inputs) {
-        const fs::path expected = fs::path(input).replace_extension(".expected.srt");
+        const fs::path expected = fs::path(input).replace_extension(".braces.expected");
         ASSERT_TRUE(fs::exists(expected)) << expected;
         const Conversion result = convert_subtitles(read(input), kStyle, kPromo);
         const std::string wanted = read(expected);
@@ -192,7 +199,8 @@ TEST(ConvertSubtitles, RemovingTheInsertedBlocksGivesBackTheLines) {
         std::string text;
         for (int i = random() % 60; i > 0; --i) text += pieces[random() % pieces.size()];
         const Conversion result = convert_subtitles(text, kStyle, kPromo);
-        ASSERT_EQ(testing::check_only_blocks_inserted(text, result, kStyle, kPromo), "") << round;
+        ASSERT_EQ(test_support::check_only_blocks_inserted(text, result, kStyle, kPromo), "")
+            << round;
         std::int32_t timing = 0;
         for (const std::string& line : test_support::split_lines(text))
             timing += is_timing_line(line) ? 1 : 0;

@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view text = as_text(data);
 
     const Conversion result = convert_subtitles(text, style, promo);
-    const std::string problem = testing::check_only_blocks_inserted(text, result, style, promo);
+    const std::string problem =
+        test_support::check_only_blocks_inserted(text, result, style, promo);
     if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
     require(problem.empty(), "output is the lines with only the inserted blocks");
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/byte_text.h"
 #include "core/braces_pass.h"
+#include "core/byte_text.h"
 #include "tests/support/byte_text_extras.h"
 
-namespace bigsub::testing {
+namespace bigsub::test_support {
 
 // Empty when the output is the text's lines, each followed by CR LF, with
 // only inserted blocks added; otherwise what went wrong.
@@ -46,4 +46,4 @@ inline std::string check_only_blocks_inserted(std::string_view text, const Conve
     return {};
 }
 
-}  // namespace bigsub::testing
+}  // namespace bigsub::test_support

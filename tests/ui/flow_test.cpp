@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/file_conversion.h"
 #include "core/braces_pass.h"
+#include "core/file_conversion.h"
 #include "core/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/support/scratch_files.h"
@@ -245,13 +245,32 @@ TEST_F(Flow, InvalidUtf16IsRefusedAndLeftAlone) {
     EXPECT_EQ(slurp(path), bad);
 }
 
-TEST_F(Flow, LineFeedOnlyFileIsOneLine) {
+// regression: a file whose lines end in LF alone was one line, reported as
+// 0 timing lines and written back with a CR LF appended
+TEST_F(Flow, LineFeedOnlyFileGetsItsTagsWithItsOwnLineEnds) {
     const std::string lf = "1\n00:00:01,000 --> 00:00:02,000\nHello\n";
     const std::string path = file("lf.srt", lf);
     click(path, {MessageAnswer::yes, MessageAnswer::ok});
     run();
-    EXPECT_EQ(messages()[0].text, confirmation_text(0));
-    EXPECT_EQ(slurp(path), lf + "\r\n");
+    EXPECT_EQ(messages()[0].text, confirmation_text(1));
+    EXPECT_EQ(slurp(path),
+              convert_subtitles(lf, kStyleTagDefault, kPromoTagDefault, LineEnds::follow).output);
+    EXPECT_EQ(slurp(path).find('\r'), std::string::npos);
+}
+
+TEST_F(Flow, LegacyCodePageIsShownReadablyAndWrittenInItsOwnBytes) {
+    // windows-1252 French: déjà, été, café.
+    const std::string french =
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\nD\xE9j\xE0 l'\xE9t\xE9 au caf\xE9\r\n";
+    const std::string path = file("fr.srt", french);
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
+    run();
+    EXPECT_EQ(platform_.encoding_of(ControlId::content_box), Encoding::utf8);
+    EXPECT_NE(platform_.text_of(ControlId::content_box).find("D\xC3\xA9j\xC3\xA0"),
+              std::string::npos);
+    EXPECT_EQ(messages()[0].text, confirmation_text(1));
+    EXPECT_EQ(slurp(path), convert_file(french, ConversionOptions{}).output);
+    EXPECT_NE(slurp(path).find("\\fnSimHei"), std::string::npos);
 }
 
 TEST_F(Flow, WriteThatFailsHalfWayLeavesTheOriginal) {
