@@ -1,17 +1,24 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <sstream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
 #include "bigsub_version.h"
+#include "core/ascii.h"
+#include "core/ass_scale.h"
 #include "core/codec.h"
 #include "core/file_conversion.h"
 #include "core/forms.h"
+#include "core/number_text.h"
 #include "core/style_tags.h"
 #include "core/unconvert.h"
 #include "files/file_io.h"
@@ -28,6 +35,9 @@ constexpr std::string_view kUsage =
     "Usage: bigsub-cli [--size TEXT] [--form FORM] [--font NAME] [--encoding NAME]\n"
     "                  [--outline-colour RRGGBB] [--no-captions] [--line-ends follow|crlf|any]\n"
     "                  [--overwrite] [--undo] [--stdout | --dry-run] [--] FILE...\n"
+    "       bigsub-cli --scale PERCENT [--outline WIDTH] [--shadow DEPTH] [--box[=opaque]]\n"
+    "                  [--margin PIXELS] [--encoding NAME] [--stdout | --dry-run] [--] SCRIPT...\n"
+    "       bigsub-cli --undo [--encoding NAME] [--stdout | --dry-run] [--] SCRIPT...\n"
     "       bigsub-cli [OPTION]... --recursive FOLDER...\n";
 constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
@@ -53,10 +63,25 @@ constexpr std::string_view kHelpTail =
     "  --stdout          write the converted bytes of the one FILE to standard output\n"
     "  --dry-run         count the timing lines only; write nothing\n"
     "  --undo            give each FILE back as it was before BigSub converted it; with\n"
-    "                    --form ass, remove NAME.ass if BigSub wrote it and it is unchanged\n"
-    "  -r, --recursive   take FOLDERs: every *.srt below them (any case), in the order\n"
-    "                    of their names; links to folders are not followed; a line\n"
+    "                    --form ass, remove NAME.ass if BigSub wrote it and it is unchanged;\n"
+    "                    a SCRIPT back as it was before BigSub scaled it\n"
+    "  -r, --recursive   take FOLDERs: every *.srt below them (any case; with --scale\n"
+    "                    every *.ass and *.ssa, with --undo all three), in the order of\n"
+    "                    their names; links to folders are not followed; a line\n"
     "                    'N converted, M failed[, K unchanged]' ends the run\n"
+    "\n"
+    "Existing .ass and .ssa scripts (SCRIPT), changed in place in their own encoding:\n"
+    "  --scale PERCENT   multiply every style's font size, outline, shadow and vertical\n"
+    "                    margin, and the \\fs, \\bord and \\shad overrides (\\xbord...),\n"
+    "                    by PERCENT (10 to 1000); everything else stays byte for byte.\n"
+    "                    Scaling a scaled script again starts from its original\n"
+    "Legibility, with --scale or --form ass (every style; default: as it is):\n"
+    "  --outline WIDTH   the outline width (0 to 100)\n"
+    "  --shadow DEPTH    the shadow depth (0 to 100)\n"
+    "  --box[=opaque]    a half-transparent (or opaque) black box behind the text\n"
+    "  --margin PIXELS   the vertical margin, to keep captions clear of a TV's overscan\n"
+    "                    (0 to 10000, the script's pixels)\n"
+    "\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -89,9 +114,12 @@ struct Options {
     bool overwrite = false;
     bool to_stdout = false;
     bool dry_run = false;
-    bool undo = false;
+    bool undo = false;  // subtitle files, their NAME.ass, and scaled scripts
     bool recursive = false;
     std::vector<std::string> files;
+    // Existing scripts: --scale; the look goes with it and with --form ass.
+    std::optional<double> scale;
+    AssLook look;
 };
 
 struct UsageError {
@@ -129,6 +157,39 @@ std::optional<std::optional<std::string>> option_value(const std::vector<std::st
         return std::optional<std::string>(arg.substr(name.size() + 1));
     }
     return std::nullopt;
+}
+
+// The options for existing scripts: nothing when args[i] is none of them;
+// otherwise no error, or the usage error.
+std::optional<std::optional<UsageError>> parse_script_option(const std::vector<std::string>& args,
+                                                             std::size_t& i, Options& options) {
+    using Parsed = std::optional<UsageError>;
+    const std::string& arg = args[i];
+    if (arg == "--box") {
+        options.look.box = AssBox::half_transparent;
+    } else if (arg == "--box=opaque") {
+        options.look.box = AssBox::opaque;
+    } else if (const auto scale = option_value(args, i, "--scale")) {
+        options.scale = *scale ? scale_percent_from_text(**scale) : std::nullopt;
+        if (!options.scale) return Parsed(UsageError{"--scale takes a PERCENT from 10 to 1000"});
+    } else if (const auto outline = option_value(args, i, "--outline")) {
+        options.look.outline = *outline ? look_width_from_text(**outline) : std::nullopt;
+        if (!options.look.outline)
+            return Parsed(UsageError{"--outline takes a WIDTH from 0 to 100"});
+    } else if (const auto shadow = option_value(args, i, "--shadow")) {
+        options.look.shadow = *shadow ? look_width_from_text(**shadow) : std::nullopt;
+        if (!options.look.shadow) return Parsed(UsageError{"--shadow takes a DEPTH from 0 to 100"});
+    } else if (const auto margin = option_value(args, i, "--margin")) {
+        options.look.margin = *margin ? look_margin_from_text(**margin) : std::nullopt;
+        if (!options.look.margin) {
+            return Parsed(UsageError{"--margin takes whole PIXELS from 0 to 10000"});
+        }
+    } else if (arg.starts_with("--box=")) {
+        return Parsed(UsageError{"--box takes no value but =opaque"});
+    } else {
+        return std::nullopt;
+    }
+    return Parsed();
 }
 
 // Gives the options, or the usage error; `exit` is set for --help/--version.
@@ -189,6 +250,8 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
             const std::string problem = font_name_problem(**font);
             if (!problem.empty()) return UsageError{"--font: " + problem};
             options.conversion.font = **font;
+        } else if (const auto script = parse_script_option(args, i, options)) {
+            if (*script) return *script;
         } else {
             return UsageError{"unknown option '" + shown(arg) + "'"};
         }
@@ -196,6 +259,25 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
     if (options.to_stdout && options.dry_run) {
         return UsageError{"--stdout and --dry-run cannot be used together"};
     }
+    if (options.scale && options.undo)
+        return UsageError{"--scale and --undo cannot be used together"};
+    const ConversionOptions& asked = options.conversion;
+    const ConversionOptions defaults;
+    if (options.scale &&
+        (options.size || asked.form != defaults.form || asked.font != defaults.font ||
+         asked.captions != defaults.captions || options.overwrite ||
+         asked.line_ends != defaults.line_ends || asked.outline.red != defaults.outline.red ||
+         asked.outline.green != defaults.outline.green ||
+         asked.outline.blue != defaults.outline.blue)) {
+        // A script keeps its own fonts and colours: these would do nothing.
+        return UsageError{
+            "--scale takes none of --size, --form, --font, --outline-colour, "
+            "--no-captions, --line-ends, --overwrite"};
+    }
+    if (!options.scale && !options.look.empty() && options.conversion.form != Form::ass) {
+        return UsageError{"--outline, --shadow, --box and --margin go with --scale or --form ass"};
+    }
+    options.conversion.look = options.look;
     if (options.files.empty()) return UsageError{"no FILE given"};
     if (options.to_stdout && options.files.size() != 1) {
         return UsageError{"--stdout takes exactly one FILE"};
@@ -499,6 +581,100 @@ private:
     Progress& progress_;
 };
 
+// ---- Existing .ass and .ssa scripts.
+
+struct ScriptStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+bool script_failed(const std::string& file, const std::string& why, std::ostream& err) {
+    err << kProgram << ": " << file << ": " << why << '\n';
+    return false;
+}
+
+bool is_script_name(const std::string& file) {
+    if (file.size() < 4) return false;
+    const std::string_view extension = std::string_view(file).substr(file.size() - 4);
+    return ascii::equals_ignoring_case(extension, ".ass") ||
+           ascii::equals_ignoring_case(extension, ".ssa");
+}
+
+// Reads a script (standard input for "-"); false after reporting why not.
+bool read_script(const std::string& file, std::istream& in, ReadResult& read, std::ostream& err) {
+    if (file != "-" && !is_script_name(file)) {
+        return script_failed(file, "not an .ass or .ssa script; left unchanged", err);
+    }
+    read = file == "-" ? read_stream(in) : read_whole_file(file);
+    return read.ok || script_failed(file, read.error, err);
+}
+
+// Puts new script bytes where they go: over the file through the safe
+// replace, to standard output, or nowhere.
+bool write_script(const std::string& file, const ReadResult& read, std::string_view bytes,
+                  Output output, const ScriptStreams& io) {
+    if (file == "-" && output == Output::replace_file) output = Output::standard_output;
+    if (output == Output::standard_output) {
+        io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        io.out.flush();
+        if (!io.out) return script_failed(file, "cannot write standard output", io.err);
+    } else if (output == Output::replace_file) {
+        const WriteResult written = replace_file(read.origin, bytes);
+        if (!written.ok) {
+            return script_failed(file,
+                                 written.failure == WriteResult::Failure::not_synced
+                                     ? written.error
+                                     : written.error + "; left unchanged",
+                                 io.err);
+        }
+    }
+    return true;
+}
+
+bool scale_script_file(const std::string& file, double percent, const AssLook& look,
+                       std::optional<Encoding> encoding, Output output,
+                       const ScriptStreams& io) try {
+    ReadResult read;
+    if (!read_script(file, io.in, read, io.err)) return false;
+    const ScaledScript scaled = scale_script(read.bytes, percent, look, encoding);
+    if (!scaled.ok) return script_failed(file, scaled.error + "; left unchanged", io.err);
+    if (!write_script(file, read, scaled.output, output, io)) return false;
+    io.err << scaled.styles << (scaled.styles == 1 ? " style, " : " styles, ") << scaled.overrides
+           << (scaled.overrides == 1 ? " override" : " overrides") << " scaled to "
+           << number_to_text(percent) << '%'
+           << (scaled.was_scaled ? " (the earlier scale replaced)" : "") << ": " << file << '\n';
+    return true;
+} catch (const std::bad_alloc&) {
+    return script_failed(file, "not enough memory; left unchanged", io.err);
+}
+
+// --undo for a script: gives back the bytes it had before BigSub scaled it;
+// a script BigSub never scaled is left alone, which is no failure.
+bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
+                        const ScriptStreams& io) try {
+    ReadResult read;
+    if (!read_script(file, io.in, read, io.err)) return false;
+    const UndoneScript undone = undo_script_scale(read.bytes, encoding);
+    if (undone.outcome == UndoneScript::Outcome::failed) {
+        return script_failed(file, undone.error + "; left unchanged", io.err);
+    }
+    if (undone.outcome == UndoneScript::Outcome::nothing) {
+        // Standard input still goes through to standard output unchanged.
+        if (file == "-" && output != Output::none &&
+            !write_script(file, read, read.bytes, output, io)) {
+            return false;
+        }
+        io.err << "nothing to undo: " << file << '\n';
+        return true;
+    }
+    if (!write_script(file, read, undone.output, output, io)) return false;
+    io.err << "undone: " << file << '\n';
+    return true;
+} catch (const std::bad_alloc&) {
+    return script_failed(file, "not enough memory; left unchanged", io.err);
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -524,22 +700,57 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     const Output output = options.dry_run     ? Output::none
                           : options.to_stdout ? Output::standard_output
                                               : Output::replace_file;
+    // Undoing standard input: whether it is a script or a subtitle file is
+    // told by its content, read once.
+    std::istringstream piped;
+    bool piped_script = false;
+    const bool undo_piped = options.undo && std::find(options.files.begin(), options.files.end(),
+                                                      std::string("-")) != options.files.end();
+    if (undo_piped) {
+        std::ostringstream whole;
+        whole << in.rdbuf();
+        const std::string bytes = std::move(whole).str();
+        piped_script = bytes.substr(0, 4096).find("[Script Info]") != std::string::npos;
+        piped.str(bytes);
+    }
+    std::istream& source = undo_piped ? piped : in;
     Progress progress(err, err_is_terminal && options.recursive);
-    Runner runner(options, in, out, err, progress);
+    Runner runner(options, source, out, err, progress);
     std::size_t changed = 0, unchanged = 0, failed = 0;
     const auto count = [&](Done done) {
         (done == Done::changed ? changed : done == Done::unchanged ? unchanged : failed) += 1;
     };
+    // A script is scaled or undone as a script; anything else is a subtitle
+    // file (and --scale refuses it as no script).
+    const ScriptStreams io{source, out, err};
+    const auto handle = [&](const std::string& file) {
+        const bool script = is_script_name(file) || (file == "-" && piped_script);
+        if (options.scale || (options.undo && script)) {
+            progress.clear();
+            const bool done =
+                options.scale ? scale_script_file(file, *options.scale, options.look,
+                                                  options.conversion.encoding, output, io)
+                              : undo_scaled_script(file, options.conversion.encoding, output, io);
+            return done ? Done::changed : Done::failed;
+        }
+        return runner.convert(file, output);
+    };
     if (!options.recursive) {
-        for (const std::string& file : options.files) count(runner.convert(file, output));
+        for (const std::string& file : options.files) count(handle(file));
         return failed == 0 ? kExitOk : kExitFailed;
     }
 
     runner.dry_run_shows_encoding = true;
-    static constexpr std::string_view kExtensions[] = {".srt"};
+    static constexpr std::string_view kSubtitles[] = {".srt"};
+    static constexpr std::string_view kScripts[] = {".ass", ".ssa"};
+    static constexpr std::string_view kBoth[] = {".srt", ".ass", ".ssa"};
+    const std::span<const std::string_view> extensions =
+        options.scale  ? std::span<const std::string_view>(kScripts)
+        : options.undo ? std::span<const std::string_view>(kBoth)
+                       : std::span<const std::string_view>(kSubtitles);
     std::vector<FoundFile> found;
     for (const std::string& folder : options.files) {
-        std::vector<FoundFile> below = find_files_below(folder, kExtensions);
+        std::vector<FoundFile> below = find_files_below(folder, extensions);
         found.insert(found.end(), std::make_move_iterator(below.begin()),
                      std::make_move_iterator(below.end()));
     }
@@ -553,7 +764,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             continue;
         }
         progress.show(done, found.size(), entry.path);
-        count(runner.convert(entry.path, output));
+        count(handle(entry.path));
     }
     progress.clear();
     const std::string_view verb = options.dry_run ? " checked, "

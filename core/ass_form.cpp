@@ -152,9 +152,17 @@ std::size_t write_ass_form(const FormInput& input, const PieceSink& put) {
         "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
         "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
         "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\r\n");
-    put("Style: Default," + inserts.font + "," + inserts.size_number +
-        ",&H00FFFFFF,&H000000FF,&H00" + inserts.outline_bgr +
-        ",&H80000000,0,0,0,0,100,100,0,0,1,2,1,2,10,10,10,1\r\n");
+    // The default style's look, each field as the legibility options make it.
+    const AssLook& look = input.look;
+    const auto field = [&look](AssStyleField which, std::string_view value) {
+        return ass_look_value(which, value, look);
+    };
+    put("Style: Default," + inserts.font + "," + inserts.size_number + ",&H00FFFFFF,&H000000FF," +
+        field(AssStyleField::outline_colour, "&H00" + inserts.outline_bgr) + "," +
+        field(AssStyleField::back_colour, "&H80000000") + ",0,0,0,0,100,100,0,0," +
+        field(AssStyleField::border_style, "1") + "," + field(AssStyleField::outline, "2") + "," +
+        field(AssStyleField::shadow, "1") + ",2,10,10," + field(AssStyleField::margin, "10") +
+        ",1\r\n");
     put("\r\n[Events]\r\n"
         "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n");
     std::size_t count = 0;

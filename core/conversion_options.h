@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ass_scale.h"
 #include "core/byte_text.h"
 #include "core/codec.h"
 #include "core/line_reader.h"
@@ -33,6 +34,8 @@ struct ConversionOptions {
     std::string font;
     RgbColour outline;
     bool captions = true;
+    // The ass form's outline, shadow, box and margin; unset keeps its own.
+    AssLook look;
 };
 
 }  // namespace bigsub

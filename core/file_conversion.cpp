@@ -127,7 +127,7 @@ FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& 
         result.error = std::move(made.error);
         return result;
     }
-    const FormInput input{text, options.line_ends, *codec, made.inserts};
+    const FormInput input{text, options.line_ends, *codec, made.inserts, options.look};
     std::size_t count = 0;
     if (form.output == FormOutput::utf8_with_bom) {
         put(byte_order_mark(Encoding::utf8_bom));

@@ -23,6 +23,7 @@ struct FormInput {
     LineEnds ends;
     const Codec& codec;
     const Inserts& inserts;
+    const AssLook& look;
 };
 
 // Writes the form piece by piece; gives what the form counts.
