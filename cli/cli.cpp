@@ -8,7 +8,6 @@
 #include <ostream>
 #include <span>
 #include <sstream>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
