@@ -338,6 +338,30 @@ TEST(ConvertFile, AssFormIsAScriptWithTheBiggerStyle) {
     EXPECT_TRUE(out.ends_with("{\\c}\r\n"));
 }
 
+TEST(ConvertFile, AssFormTakesTheLegibilityOptions) {
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n";
+    const auto style_of = [&srt](const AssLook& look) {
+        ConversionOptions options = with_form(Form::ass);
+        options.look = look;
+        const std::string out = convert_file(srt, options).output;
+        const std::size_t at = out.find("Style: Default,");
+        return out.substr(at, out.find('\r', at) - at);
+    };
+    // Unset: the form's own style.
+    EXPECT_EQ(style_of({}), "Style: Default," + kHeiti +
+                                ",30,&H00FFFFFF,&H000000FF,&H00D22C01,&H80000000,0,0,0,0,100,100,0,"
+                                "0,1,2,1,2,10,10,10,1");
+    AssLook look;
+    look.outline = 3;
+    look.shadow = 0;
+    look.box = AssBox::opaque;
+    look.margin = 40;
+    // A box is border style 3, in the box's colour; the margin raises it.
+    EXPECT_EQ(style_of(look), "Style: Default," + kHeiti +
+                                  ",30,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,"
+                                  "0,0,3,3,0,2,10,10,40,1");
+}
+
 TEST(ConvertFile, AssFormTurnsSrtMarkupIntoTags) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"<b>a</b><U>b</U><s>c</s>", "{\\b1}a{\\b0}{\\u1}b{\\u0}{\\s1}c{\\s0}"},
