@@ -221,6 +221,19 @@ double letter_weight(char32_t c, Script script) {
     return 0.0;
 }
 
+// Upper and lower case of the alphabets read here (0 for neither).
+int letter_case(char32_t c) noexcept {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+        (c >= 0x391 && c <= 0x3A9) || (c >= 0x400 && c <= 0x42F)) {
+        return 1;
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
+        (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F)) {
+        return -1;
+    }
+    return 0;
+}
+
 // One character's plausibility, given its neighbours.
 double plausibility(char32_t c, char32_t before, char32_t after, Encoding encoding) {
     if (c < 0x80) return 0.0;
@@ -241,8 +254,12 @@ double plausibility(char32_t c, char32_t before, char32_t after, Encoding encodi
         // glued to Latin ones is a Latin letter read in the wrong code page.
         const int a = alphabet(before), b = alphabet(after);
         const double context = a == own || b == own ? 1.0 : (a != 0 || b != 0) ? -1.5 : -0.5;
-        // Greek's final sigma ends a word.
-        const double misplaced = c == 0x3C2 && b == own ? -4.0 : 0.0;
+        // Greek's final sigma ends a word, and no word turns to capitals
+        // after a small letter (Chinese read as Cyrillic does, all the time).
+        const double misplaced = (c == 0x3C2 && b == own ? -4.0 : 0.0) +
+                                 (a == own && letter_case(before) < 0 && letter_case(c) > 0
+                                      ? -4.0
+                                      : 0.0);
         return letter_weight(c, script_of(encoding)) + context + misplaced;
     }
     // Punctuation subtitles use: quotes, dashes, the ellipsis, degrees.

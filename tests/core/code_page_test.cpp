@@ -164,6 +164,16 @@ TEST(CodePages, AreDetectedAndDecodedAndEncodedBack) {
     }
 }
 
+// regression: a GBK character whose second byte is below 0x80 (憑 is 91 7B)
+// broke the runs of high bytes, and the Chinese read as plausible Cyrillic
+TEST(CodePages, GbkWithTrailBytesBelow0x80StaysGbk) {
+    const std::string gbk =
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\n\x91{\xC4\xE3\xA3\xAC\xCE\xD2"
+        "\xC3\xC7\xD7\xDF\xB0\xC9\xA1\xA3\r\n";
+    EXPECT_EQ(detect_encoding(gbk), Encoding::gbk);
+    EXPECT_EQ(detect_encoding("{\\fs20}\x91{\xD7\x43 \xC4\xE3\xBA\xC3\r\n"), Encoding::gbk);
+}
+
 TEST(CodePages, EveryFormKeepsEveryCaptionAndStaysValidInItsCodePage) {
     for (const CodePageCase& c : kCases) {
         const Codec& codec = codec_of(c.encoding);
