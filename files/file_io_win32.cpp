@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -130,7 +131,7 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info, HANDLE file) {
     FileIdentity identity;
     identity.device = info.dwVolumeSerialNumber;
     identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -140,13 +141,115 @@ FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
         (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
         info.ftLastWriteTime.dwLowDateTime);
     identity.mode = info.dwFileAttributes;
+    // The change time, which no program can set back; where the system does
+    // not give it, the other four must do.
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) != 0) {
+        identity.changed = basic.ChangeTime.QuadPart;
+    }
     return identity;
 }
 
+// Marks an open file to be deleted when it is closed, or no longer.
+bool delete_on_close(HANDLE file, bool on) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = on ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+bool set_attributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic{};  // times of zero stay as they are
+    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
 // A short hidden name beside the target, of fixed length.
+constexpr std::string_view kTemporaryPrefix = "~bigsub-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 std::string temporary_name() {
     static std::minstd_rand random(GetCurrentProcessId() ^ GetTickCount());
-    return "~bigsub-" + std::to_string(random() % 100000000) + ".tmp";
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(random() % 100000000));
+    return std::string(kTemporaryPrefix) + digits + std::string(kTemporarySuffix);
+}
+
+bool is_temporary_name(std::string_view name) {
+    return name.size() == kTemporaryPrefix.size() + 8 + kTemporarySuffix.size() &&
+           name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix) &&
+           name.substr(kTemporaryPrefix.size(), 8).find_first_not_of("0123456789") ==
+               std::string_view::npos;
+}
+
+// The user this process runs as, to tell our own files from others'.
+bool same_user_owns(const std::string& path) {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return false;
+    alignas(TOKEN_USER) unsigned char user[256];
+    DWORD length = 0;
+    const bool got = GetTokenInformation(token, TokenUser, user, sizeof user, &length) != 0;
+    CloseHandle(token);
+    if (!got) return false;
+    DWORD needed = 0;
+    (void)GetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0) return false;
+    std::string descriptor(needed, '\0');
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    return GetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), needed,
+                            &needed) != 0 &&
+           GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) != 0 &&
+           owner != nullptr &&
+           EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user)->User.Sid) != 0;
+}
+
+// A live temporary file is deleted when it is closed until it is complete,
+// and renamed within seconds after; one of ours untouched for an hour was
+// left by a run that died in between.
+void remove_stale_temporaries(const std::string& directory) {
+    WIN32_FIND_DATAA found{};
+    const HANDLE search =
+        FindFirstFileA((directory + "\\" + std::string(kTemporaryPrefix) + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    constexpr std::uint64_t kHour = 60ull * 60 * 10000000;  // in 100 ns
+    do {
+        const std::string path = directory + "\\" + found.cFileName;
+        if (is_temporary_name(found.cFileName) &&
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+                0 &&
+            ticks(found.ftLastWriteTime) + kHour < ticks(now) && same_user_owns(path)) {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+        }
+    } while (FindNextFileA(search, &found) != 0);
+    FindClose(search);
+}
+
+// Creates a temporary file in the folder, deleted when it is closed until
+// `delete_on_close(file, false)`: a run that dies while writing leaves nothing.
+std::string create_temporary_in(const std::string& directory, Handle& file, std::string& path) {
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = directory + "\\" + temporary_name();
+        const HANDLE handle = CreateFileA(
+            candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            file.reset(handle);
+            path = std::move(candidate);
+            (void)delete_on_close(file.get(), true);
+            return {};
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    return system_error("cannot create a temporary file in " + directory, error);
 }
 
 // ReplaceFile keeps the replaced file's attributes, security and streams;
@@ -170,22 +273,8 @@ public:
                 return system_error("cannot write", error);
         }
         const std::string directory = directory_of(origin.name());
-        DWORD error = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string path = directory + "\\" + temporary_name();
-            const HANDLE handle = CreateFileA(
-                path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH,
-                nullptr);
-            if (handle != INVALID_HANDLE_VALUE) {
-                temporary_.reset(handle);
-                path_ = std::move(path);
-                return {};
-            }
-            error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-        }
-        return system_error("cannot create a temporary file in " + directory, error);
+        remove_stale_temporaries(directory);
+        return create_temporary_in(directory, temporary_, path_);
     }
 
     std::string write(std::string_view bytes) override {
@@ -193,9 +282,7 @@ public:
     }
 
     std::string keep_attributes(const FileOrigin& origin) override {
-        const DWORD attributes = origin.identity().mode & ~FILE_ATTRIBUTE_DIRECTORY;
-        if (SetFileAttributesA(path_.c_str(),
-                               attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) == 0) {
+        if (!set_attributes(temporary_.get(), origin.identity().mode & ~FILE_ATTRIBUTE_DIRECTORY)) {
             return system_error("cannot keep its attributes", GetLastError());
         }
         return {};
@@ -209,8 +296,11 @@ public:
     }
 
     std::string name_temporary(const FileOrigin&) override {
-        // Named from the start; closed, so that the replace may open it.
-        if (!temporary_.close()) return system_error("cannot write", GetLastError());
+        // Named from the start, but kept only from now, right before the
+        // replace; closed, so that the replace may open it.
+        if (!delete_on_close(temporary_.get(), false) || !temporary_.close()) {
+            return system_error("cannot write", GetLastError());
+        }
         return {};
     }
 
@@ -228,7 +318,7 @@ public:
         if (GetFileInformationByHandle(now.get(), &info) == 0) {
             return system_error("cannot read its attributes", GetLastError());
         }
-        changed = !identity_of(info).same_file_unchanged(origin.identity());
+        changed = !identity_of(info, now.get()).same_file_unchanged(origin.identity());
         return {};
     }
 
@@ -308,52 +398,119 @@ std::unique_ptr<ReplaceSteps> system_replace_steps() {
     return std::make_unique<Win32Steps>();
 }
 
-WriteResult create_new_file(std::string_view path_view, const ContentSource& content) {
+namespace {
+
+WriteResult refused(std::string why, bool exists) {
     WriteResult result;
-    if (path_view.empty()) {
-        result.error = "no file name";
-        return result;
-    }
-    const std::string path(path_view);
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    result.failure = exists ? WriteResult::Failure::exists : WriteResult::Failure::left_unchanged;
+    result.error = std::move(why);
+    return result;
+}
+
+// Why new content cannot be given the name, or nothing when no file has it.
+std::optional<std::string> name_taken(const std::string& path, bool& regular) {
+    regular = false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        result.error = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
-                           ? std::string("exists already; left alone")
-                           : system_error("cannot create", error);
-        return result;
+        if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+        return system_error("cannot look at it", error);
     }
-    // Removes this very file when it is closed, whatever its name is by then.
-    const auto remove_created = [&file] {
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = TRUE;
-        (void)SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
-                                         sizeof disposition);
-        file.close();
-    };
-    std::string error;
-    try {
-        error = write_content(
-            [&file](std::string_view bytes) { return write_all(file.get(), bytes); }, content);
-    } catch (...) {
-        remove_created();
-        throw;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return "is a symbolic link; left alone";
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a directory; left alone";
+    regular = true;
+    return "exists already; left alone";
+}
+
+// Gives the path to a new file with the content, complete or not at all: a
+// file of that name, there before or come meanwhile, is never replaced.
+WriteResult create_at(const std::string& path, const ContentSource& content) {
+    bool regular = false;
+    if (const auto why = name_taken(path, regular)) return refused(*why, regular);
+    const std::string directory = directory_of(path);
+    remove_stale_temporaries(directory);
+    Handle file(INVALID_HANDLE_VALUE);
+    std::string temporary;
+    if (std::string error = create_temporary_in(directory, file, temporary); !error.empty()) {
+        return refused(std::move(error), false);
     }
+    // Deleted on close until complete; by name once it is.
+    struct RemoveTemporary {
+        Handle& file;
+        std::string& name;
+        ~RemoveTemporary() {
+            file.close();
+            if (!name.empty()) {
+                SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(name.c_str());
+            }
+        }
+    } remove_temporary{file, temporary};
+
+    std::string error = write_content(
+        [&file](std::string_view bytes) { return write_all(file.get(), bytes); }, content);
     if (error.empty() && FlushFileBuffers(file.get()) == 0) {
         error = system_error("cannot write", GetLastError());
     }
-    if (!error.empty()) {
-        remove_created();
-        result.error = std::move(error);
-        return result;
+    if (error.empty() && (!set_attributes(file.get(), FILE_ATTRIBUTE_NORMAL) ||
+                          !delete_on_close(file.get(), false) || !file.close())) {
+        error = system_error("cannot write", GetLastError());
     }
-    if (!file.close()) {
-        result.error = system_error("cannot write", GetLastError());
-        return result;
+    if (!error.empty()) return refused(std::move(error), false);
+    // Without MOVEFILE_REPLACE_EXISTING the move never replaces anything.
+    if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+        const DWORD failed = GetLastError();
+        if (failed == ERROR_ALREADY_EXISTS || failed == ERROR_FILE_EXISTS) {
+            const auto why = name_taken(path, regular);
+            return refused(why.value_or("exists already; left alone"), regular);
+        }
+        return refused(system_error("cannot create", failed), false);
     }
+    temporary.clear();
+    WriteResult result;
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+WriteResult create_new_file(std::string_view path_view, const ContentSource& content) {
+    if (path_view.empty()) return refused("no file name", false);
+    return create_at(std::string(path_view), content);
+}
+
+WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, bool replace,
+                         const ContentSource& content) {
+    if (origin.empty()) return refused("no file was read", false);
+    const std::string name(name_view);
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("\\/") != std::string::npos) {
+        return refused("not a file name", false);
+    }
+    const std::string path = directory_of(origin.name()) + "\\" + name;
+    bool regular = false;
+    const auto why = name_taken(path, regular);
+    if (!why) return create_at(path, content);
+    if (!replace || !regular) return refused(*why, regular);
+    // What is there now, not through a link, is taken as the file that was
+    // read; the safe replace then checks it again before its replace.
+    Handle existing(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!existing.valid() || GetFileInformationByHandle(existing.get(), &info) == 0) {
+        return refused(system_error("cannot open", GetLastError()), false);
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return refused("is a symbolic link; left alone", false);
+    }
+    if (GetFileType(existing.get()) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return refused("is not a regular file; left alone", false);
+    }
+    const FileOrigin target(-1, path, identity_of(info, existing.get()));
+    existing.close();
+    return replace_file(target, content);
 }
 
 ReadResult read_whole_file(std::string_view path_view) {
@@ -396,7 +553,7 @@ ReadResult read_whole_file(std::string_view path_view) {
         result.error = "is not a regular file";
         return result;
     }
-    const FileIdentity identity = identity_of(info);
+    const FileIdentity identity = identity_of(info, file.get());
     if (static_cast<std::uint64_t>(identity.size) > kLargestFile) {
         result.error = "is larger than 2 GiB";
         return result;

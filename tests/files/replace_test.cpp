@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "files/file_io.h"
 #include "files/replace_steps.h"
@@ -110,6 +111,16 @@ TEST_F(Replace, FileChangedAfterTheReadIsNotWritten) {
          [&] { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1)); },
          {"a.srt"}},
         {"removed", [&] { fs::remove(path); }, {}},
+        // As `touch -r`, `cp -p` or `rsync -t --inplace` leave an edit: only
+        // the change time tells.
+        {"edited to the same size, its modification time put back",
+         [&] {
+             const auto modified = fs::last_write_time(path);
+             std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past a clock tick
+             write_bytes(path, "ORIGINAL");
+             fs::last_write_time(path, modified);
+         },
+         {"a.srt"}},
     };
     for (const auto& c : cases) {
         write_bytes(path, "original");

@@ -13,9 +13,9 @@
 
 namespace bigsub::test_support {
 
-enum class Step { create, write, keep_attributes, flush, name, check, rename, sync_folder };
+enum class Step { create, write, keep_attributes, flush, check, name, rename, sync_folder };
 inline constexpr Step kAllSteps[] = {Step::create, Step::write,      Step::keep_attributes,
-                                     Step::flush,  Step::name,       Step::check,
+                                     Step::flush,  Step::check,      Step::name,
                                      Step::rename, Step::sync_folder};
 
 // Content given whole, for the replace that takes steps.
