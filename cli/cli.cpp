@@ -139,6 +139,11 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
     if (options.to_stdout && options.dry_run) {
         return UsageError{"--stdout and --dry-run cannot be used together"};
     }
+    if (options.overwrite && options.conversion.form != Form::ass) {
+        return UsageError{
+            "--overwrite goes with --form ass only (the other forms always replace "
+            "the FILE itself)"};
+    }
     if (options.files.empty()) return UsageError{"no FILE given"};
     if (options.to_stdout && options.files.size() != 1) {
         return UsageError{"--stdout takes exactly one FILE"};
@@ -159,6 +164,36 @@ std::string script_path(const std::string& file) {
         if (extension == ".srt") return file.substr(0, dot) + ".ass";
     }
     return file + ".ass";
+}
+
+// A file name as it goes into a message: control characters, escape
+// sequences' ESC among them, shown as \xHH instead of acting on the terminal
+// (or starting a line of their own).
+std::string shown(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The last name of a path; a backslash is a separator on Windows only.
+std::string last_name(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 class Runner {
@@ -204,19 +239,16 @@ private:
             out_.flush();
             if (!out_) return fail(file, "cannot write standard output");
         } else if (output == Output::replace_file && ass) {
-            // The script goes beside the subtitle file, which stays as it is.
+            // The script goes beside the subtitle file, which stays as it is,
+            // in the folder opened when that was read.
             const std::string target = script_path(file);
-            WriteResult written;
-            ReadResult existing;
-            if (options_.overwrite) existing = read_whole_file(target);
-            // One there is replaced only on --overwrite, and through the safe
-            // replace; a new one is created only if no file has that name.
-            written = existing.ok ? replace_file(existing.origin, convert_to)
-                                  : create_new_file(target, convert_to);
+            const WriteResult written =
+                write_beside(read.origin, last_name(target), options_.overwrite, convert_to);
             if (!converted.ok) return fail(file, converted.error + "; nothing written");
             if (!written.ok) {
-                return fail(target, written.error +
-                                        (options_.overwrite ? "" : " (--overwrite replaces it)"));
+                const bool hint =
+                    written.failure == WriteResult::Failure::exists && !options_.overwrite;
+                return fail(target, written.error + (hint ? " (--overwrite replaces it)" : ""));
             }
         } else if (output == Output::replace_file) {
             const WriteResult written = replace_file(read.origin, convert_to);
@@ -230,12 +262,12 @@ private:
             convert_to([](std::string_view) {});
             if (!converted.ok) return fail(file, converted.error);
         }
-        err_ << converted.count << (ass ? " cues: " : " timing lines: ") << file << '\n';
+        err_ << converted.count << (ass ? " cues: " : " timing lines: ") << shown(file) << '\n';
         return true;
     }
 
     bool fail(const std::string& file, const std::string& why) {
-        err_ << kProgram << ": " << file << ": " << why << '\n';
+        err_ << kProgram << ": " << shown(file) << ": " << why << '\n';
         return false;
     }
 
