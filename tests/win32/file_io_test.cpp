@@ -151,5 +151,104 @@ TEST_F(FileIo, OfTwoReplacesOfOneReadOnlyTheFirstSucceeds) {
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
+// Run by KilledRunsLeaveNothingButWhatTheNextOneRemoves in a process of its
+// own, which it ends at the step it is told, as a kill would.
+TEST(KilledReplace, Helper) {
+    char path[MAX_PATH] = {}, step[16] = {};
+    if (GetEnvironmentVariableA("BIGSUB_KILL_PATH", path, sizeof path) == 0 ||
+        GetEnvironmentVariableA("BIGSUB_KILL_AT", step, sizeof step) == 0) {
+        GTEST_SKIP() << "run by another test";
+    }
+    const Step at = std::string(step) == "check" ? Step::check : Step::rename;
+    FailingSteps steps;
+    steps.before = [at](Step now) {
+        if (now == at) TerminateProcess(GetCurrentProcess(), 9);
+    };
+    (void)replace_file(read_whole_file(path).origin, whole(std::string(300000, 'n')), steps);
+}
+
+DWORD run_killed_at(const std::string& path, const char* step) {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    SetEnvironmentVariableA("BIGSUB_KILL_PATH", path.c_str());
+    SetEnvironmentVariableA("BIGSUB_KILL_AT", step);
+    std::string command = std::string("\"") + self + "\" --gtest_filter=KilledReplace.Helper";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    DWORD code = 0;
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process) != 0) {
+        WaitForSingleObject(process.hProcess, 60000);
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    SetEnvironmentVariableA("BIGSUB_KILL_PATH", nullptr);
+    SetEnvironmentVariableA("BIGSUB_KILL_AT", nullptr);
+    return code;
+}
+
+// Killed while it waits for the hold, a run leaves nothing: its temporary
+// file is deleted when closed until it is complete. Killed at the rename it
+// leaves its complete temporary file, which the next run in the folder
+// removes once it is stale.
+TEST_F(FileIo, KilledRunsLeaveNothingButWhatTheNextOneRemoves) {
+    const std::string path = file("a.srt", "original");
+    EXPECT_EQ(run_killed_at(path, "check"), 9u);
+    EXPECT_EQ(slurp(path), "original");
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+
+    EXPECT_EQ(run_killed_at(path, "rename"), 9u);
+    EXPECT_EQ(slurp(path), "original");
+    std::set<std::string> left = entries(dir_);
+    left.erase("a.srt");
+    ASSERT_EQ(left.size(), 1u);
+    const std::string dead = (dir_ / *left.begin()).string();
+    write_bytes(dir_ / "~bigsub-12345678.tmp", "a run still writing");
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER old{};
+    old.LowPart = now.dwLowDateTime;
+    old.HighPart = now.dwHighDateTime;
+    old.QuadPart -= 2ull * 60 * 60 * 10000000;
+    const FILETIME two_hours_ago{old.LowPart, old.HighPart};
+    HANDLE stale =
+        CreateFileA(dead.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(stale, INVALID_HANDLE_VALUE);
+    SetFileTime(stale, nullptr, nullptr, &two_hours_ago);
+    CloseHandle(stale);
+
+    const WriteResult written = replace_file(read_whole_file(path).origin, "new");
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(slurp(path), "new");
+    EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.srt", "~bigsub-12345678.tmp"}));
+}
+
+// A new file next to the one that was read: never over what is there, and
+// never through a link.
+TEST_F(FileIo, WhatGoesBesideTheFileNeverReplacesWhatIsThere) {
+    const std::string srt = file("film.srt", "subtitles");
+    const ReadResult read = read_whole_file(srt);
+    ASSERT_TRUE(read.ok) << read.error;
+    WriteResult written = write_beside(read.origin, "film.ass", false, whole("script"));
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(slurp(dir_ / "film.ass"), "script");
+    written = write_beside(read.origin, "film.ass", false, whole("again"));
+    EXPECT_EQ(written.failure, WriteResult::Failure::exists);
+    EXPECT_EQ(slurp(dir_ / "film.ass"), "script");
+    written = write_beside(read.origin, "film.ass", true, whole("replaced"));
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(slurp(dir_ / "film.ass"), "replaced");
+    written = write_beside(read.origin, "late.ass", false, [&](const PieceSink& put) {
+        write_bytes(dir_ / "late.ass", "came meanwhile");
+        put("script");
+        return true;
+    });
+    EXPECT_EQ(written.failure, WriteResult::Failure::exists) << written.error;
+    EXPECT_EQ(slurp(dir_ / "late.ass"), "came meanwhile");
+    EXPECT_EQ(entries(dir_), (std::set<std::string>{"film.ass", "film.srt", "late.ass"}));
+}
+
 }  // namespace
 }  // namespace bigsub
