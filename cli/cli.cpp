@@ -169,8 +169,9 @@ std::string script_path(const std::string& file) {
 // A file name as it goes into a message: control characters, escape
 // sequences' ESC among them, shown as \xHH instead of acting on the terminal
 // (or starting a line of their own).
-std::string shown(std::string_view name) {
+std::string shown(std::string_view file) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string name = name_for_messages(file);
     std::string text;
     text.reserve(name.size());
     for (const char c : name) {

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 #endif
     LargeOutputBuffer output_buffer;
     std::ostream out(&output_buffer);
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = bigsub::program_arguments(argc, argv);
     const int status = bigsub::run_cli(args, std::cin, out, std::cerr);
     out.flush();
     return status;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/byte_text.h"
 
@@ -131,6 +132,21 @@ WriteResult create_new_file(std::string_view path, const ContentSource& content)
 // there is refused, with what it is, and so are they without `replace`.
 WriteResult write_beside(const FileOrigin& origin, std::string_view name, bool replace,
                          const ContentSource& content);
+
+// The program's arguments, without its own name. On Windows they are read
+// from the system's UTF-16 command line and given in UTF-8, the encoding of
+// every file name the functions here take there, so that the code page never
+// turns one name into another (Château into Chateau, soft hyphens into
+// "--"); elsewhere they are argv as it came.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// The full path of a name, as the file calls would see it (Windows); the
+// name itself where that is left to the read (POSIX) or cannot be found.
+std::string full_path(std::string_view name);
+
+// A file name as it can be shown among the program's other texts: on
+// Windows in the ANSI code page, with '?' for what that cannot spell.
+std::string name_for_messages(std::string_view name);
 
 // Standard input and output carry bytes unchanged (Windows would otherwise
 // turn line ends around).

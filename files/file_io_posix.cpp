@@ -61,6 +61,18 @@ FileOrigin::~FileOrigin() {
 
 void use_binary_standard_streams() {}
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::string full_path(std::string_view name) {
+    return std::string(name);
+}
+
+std::string name_for_messages(std::string_view name) {
+    return std::string(name);
+}
+
 namespace {
 
 std::string system_error(const std::string& what, int error) {

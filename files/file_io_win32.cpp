@@ -1,9 +1,13 @@
-// Whole-file reading and safe replacing with the ANSI file calls: paths are
-// bytes in the system's code page, like every other text of the program.
+// Whole-file reading and safe replacing with the wide (UTF-16) file calls.
+// File names are UTF-8 in the program and reach the system unchanged: through
+// the ANSI calls, Windows would map a name it cannot spell in the code page
+// to a look-alike (Château to Chateau) and open another file. Full paths go
+// with the \\?\ prefix, so that a path near or past MAX_PATH still works.
 
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/buffered_writer.h"
 #include "files/file_io.h"
@@ -124,11 +129,72 @@ std::string write_all(HANDLE file, std::string_view bytes) {
     return {};
 }
 
+// UTF-8 to UTF-16; false for bytes that are not UTF-8.
+bool widen(std::string_view utf8, std::wstring& wide) {
+    wide.clear();
+    if (utf8.empty()) return true;
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                           static_cast<int>(utf8.size()), nullptr, 0);
+    if (length <= 0) return false;
+    wide.resize(static_cast<std::size_t>(length));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                               static_cast<int>(utf8.size()), wide.data(), length) == length;
+}
+
+std::string narrow(std::wstring_view wide, UINT code_page = CP_UTF8) {
+    if (wide.empty()) return {};
+    const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int length = WideCharToMultiByte(
+        code_page, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), bytes.data(),
+                        length, nullptr, nullptr);
+    return bytes;
+}
+
+// A full path (UTF-8) as the wide calls take it.
+std::wstring system_path(const std::string& path) {
+    std::wstring wide;
+    if (!widen(path, wide)) return {};  // the call then fails on the empty name
+    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+    if (wide.starts_with(L"\\\\") && !wide.starts_with(L"\\\\?\\") &&
+        !wide.starts_with(L"\\\\.\\")) {
+        return L"\\\\?\\UNC\\" + wide.substr(2);
+    }
+    return wide;
+}
+
+// The full path of a name, or why not.
+std::string full_path_of(std::string_view name, std::string& full) {
+    std::wstring given;
+    if (!widen(name, given)) return "not a valid file name (not UTF-8)";
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(given.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+        if (length == 0) return system_error("cannot open", GetLastError());
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);
+    }
+    full = narrow(path);
+    return {};
+}
+
 std::string directory_of(const std::string& path) {
     const auto slash = path.find_last_of("\\/");
     if (slash == std::string::npos) return ".";
     if (slash == 2 && path[1] == ':') return path.substr(0, slash + 1);
     return path.substr(0, slash);
+}
+
+// A name in a folder, with one separator between them.
+std::string in_folder(const std::string& directory, std::string_view name) {
+    const bool separated =
+        !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
+    return directory + (separated ? "" : "\\") + std::string(name);
 }
 
 FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info, HANDLE file) {
@@ -192,13 +258,14 @@ bool same_user_owns(const std::string& path) {
     CloseHandle(token);
     if (!got) return false;
     DWORD needed = 0;
-    (void)GetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+    (void)GetFileSecurityW(system_path(path).c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0,
+                           &needed);
     if (needed == 0) return false;
     std::string descriptor(needed, '\0');
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
-    return GetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), needed,
-                            &needed) != 0 &&
+    return GetFileSecurityW(system_path(path).c_str(), OWNER_SECURITY_INFORMATION,
+                            descriptor.data(), needed, &needed) != 0 &&
            GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) != 0 &&
            owner != nullptr &&
            EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user)->User.Sid) != 0;
@@ -208,9 +275,9 @@ bool same_user_owns(const std::string& path) {
 // and renamed within seconds after; one of ours untouched for an hour was
 // left by a run that died in between.
 void remove_stale_temporaries(const std::string& directory) {
-    WIN32_FIND_DATAA found{};
-    const HANDLE search =
-        FindFirstFileA((directory + "\\" + std::string(kTemporaryPrefix) + "*").c_str(), &found);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(
+        system_path(in_folder(directory, std::string(kTemporaryPrefix) + "*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
@@ -219,15 +286,16 @@ void remove_stale_temporaries(const std::string& directory) {
     };
     constexpr std::uint64_t kHour = 60ull * 60 * 10000000;  // in 100 ns
     do {
-        const std::string path = directory + "\\" + found.cFileName;
-        if (is_temporary_name(found.cFileName) &&
+        const std::string name = narrow(found.cFileName);
+        const std::string path = in_folder(directory, name);
+        if (is_temporary_name(name) &&
             (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
                 0 &&
             ticks(found.ftLastWriteTime) + kHour < ticks(now) && same_user_owns(path)) {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
+            SetFileAttributesW(system_path(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(system_path(path).c_str());
         }
-    } while (FindNextFileA(search, &found) != 0);
+    } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
 }
 
@@ -236,9 +304,9 @@ void remove_stale_temporaries(const std::string& directory) {
 std::string create_temporary_in(const std::string& directory, Handle& file, std::string& path) {
     DWORD error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = directory + "\\" + temporary_name();
-        const HANDLE handle = CreateFileA(
-            candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        std::string candidate = in_folder(directory, temporary_name());
+        const HANDLE handle = CreateFileW(
+            system_path(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             file.reset(handle);
@@ -266,7 +334,7 @@ public:
             // Opened alone for writing, and closed at once: fails while anyone
             // else has the file open, and where we may not write it.
             // A file gone meanwhile is for the check to report.
-            Handle probe(CreateFileA(origin.name().c_str(), GENERIC_WRITE, 0, nullptr,
+            Handle probe(CreateFileW(system_path(origin.name()).c_str(), GENERIC_WRITE, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             const DWORD error = probe.valid() ? 0 : GetLastError();
             if (error != 0 && error != ERROR_FILE_NOT_FOUND)
@@ -306,7 +374,7 @@ public:
 
     std::string check_unchanged(const FileOrigin& origin, bool& changed) override {
         if (std::string error = hold(origin.identity()); !error.empty()) return error;
-        Handle now(CreateFileA(origin.name().c_str(), FILE_READ_ATTRIBUTES,
+        Handle now(CreateFileW(system_path(origin.name()).c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!now.valid()) {
@@ -323,9 +391,11 @@ public:
     }
 
     std::string rename_over(const FileOrigin& origin) override {
-        if (ReplaceFileA(origin.name().c_str(), path_.c_str(), nullptr,
+        const std::wstring target = system_path(origin.name());
+        const std::wstring temporary = system_path(path_);
+        if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0 &&
-            MoveFileExA(path_.c_str(), origin.name().c_str(),
+            MoveFileExW(temporary.c_str(), target.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
             return system_error("cannot replace the file", GetLastError());
         }
@@ -342,8 +412,8 @@ public:
         lock_.close();
         temporary_.close();
         if (!path_.empty()) {
-            SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path_.c_str());
+            SetFileAttributesW(system_path(path_).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(system_path(path_).c_str());
         }
         path_.clear();
     }
@@ -410,7 +480,7 @@ WriteResult refused(std::string why, bool exists) {
 // Why new content cannot be given the name, or nothing when no file has it.
 std::optional<std::string> name_taken(const std::string& path, bool& regular) {
     regular = false;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
@@ -441,8 +511,8 @@ WriteResult create_at(const std::string& path, const ContentSource& content) {
         ~RemoveTemporary() {
             file.close();
             if (!name.empty()) {
-                SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(name.c_str());
+                SetFileAttributesW(system_path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(system_path(name).c_str());
             }
         }
     } remove_temporary{file, temporary};
@@ -458,7 +528,8 @@ WriteResult create_at(const std::string& path, const ContentSource& content) {
     }
     if (!error.empty()) return refused(std::move(error), false);
     // Without MOVEFILE_REPLACE_EXISTING the move never replaces anything.
-    if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+    if (MoveFileExW(system_path(temporary).c_str(), system_path(path).c_str(),
+                    MOVEFILE_WRITE_THROUGH) == 0) {
         const DWORD failed = GetLastError();
         if (failed == ERROR_ALREADY_EXISTS || failed == ERROR_FILE_EXISTS) {
             const auto why = name_taken(path, regular);
@@ -476,7 +547,11 @@ WriteResult create_at(const std::string& path, const ContentSource& content) {
 
 WriteResult create_new_file(std::string_view path_view, const ContentSource& content) {
     if (path_view.empty()) return refused("no file name", false);
-    return create_at(std::string(path_view), content);
+    std::string path;
+    if (std::string error = full_path_of(path_view, path); !error.empty()) {
+        return refused(std::move(error), false);
+    }
+    return create_at(path, content);
 }
 
 WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, bool replace,
@@ -487,14 +562,14 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
         name.find_first_of("\\/") != std::string::npos) {
         return refused("not a file name", false);
     }
-    const std::string path = directory_of(origin.name()) + "\\" + name;
+    const std::string path = in_folder(directory_of(origin.name()), name);
     bool regular = false;
     const auto why = name_taken(path, regular);
     if (!why) return create_at(path, content);
     if (!replace || !regular) return refused(*why, regular);
     // What is there now, not through a link, is taken as the file that was
     // read; the safe replace then checks it again before its replace.
-    Handle existing(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+    Handle existing(CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -520,29 +595,18 @@ ReadResult read_whole_file(std::string_view path_view) {
         return result;
     }
     // The full path, once: a later change of the current folder changes nothing.
-    const std::string given(path_view);
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameA(given.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
-        if (length == 0) {
-            result.error = system_error("cannot open", GetLastError());
-            return result;
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(length);
-    }
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    std::string path;
+    result.error = full_path_of(path_view, path);
+    if (!result.error.empty()) return result;
+    const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         result.error = "is a directory";
         return result;
     }
     // Others may go on reading the file meanwhile, but nobody may write it.
-    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    Handle file(CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                            nullptr));
     if (!file.valid()) {
         result.error = system_error("cannot open", GetLastError());
         return result;
@@ -577,6 +641,30 @@ ReadResult read_whole_file(std::string_view path_view) {
     result.origin = FileOrigin(-1, std::move(path), identity);
     result.ok = true;
     return result;
+}
+
+std::vector<std::string> program_arguments(int, char**) {
+    // The command line as the system holds it, in UTF-16: the arguments the
+    // C runtime hands over have been through the code page already.
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return args;
+    for (int i = 1; i < count; ++i) args.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+std::string full_path(std::string_view name) {
+    std::string full;
+    if (!full_path_of(name, full).empty()) return std::string(name);
+    return full;
+}
+
+std::string name_for_messages(std::string_view name) {
+    std::wstring wide;
+    if (!widen(name, wide)) return std::string(name);
+    return narrow(wide, CP_ACP);
 }
 
 }  // namespace bigsub
