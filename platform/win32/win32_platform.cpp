@@ -56,6 +56,20 @@ std::wstring wide_from(UINT code_page, const std::string& bytes) {
     return wide;
 }
 
+// The other way: UTF-8 for file names, CP_ACP for texts.
+std::string bytes_from(UINT code_page, const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), length, nullptr,
+                            nullptr);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 struct Win32Platform::State {
@@ -230,13 +244,15 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
         case WM_DROPFILES: {
-            // A file dropped onto the window: the flow runs on the first.
+            // A file dropped onto the window: the flow runs on the first. Its
+            // name in UTF-16, handed on in UTF-8 as the file calls take it.
             const auto drop = reinterpret_cast<HDROP>(wparam);
-            std::string path(DragQueryFileA(drop, 0, nullptr, 0), '\0');
-            if (!path.empty()) {
-                DragQueryFileA(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+            std::wstring wide(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
+            if (!wide.empty()) {
+                DragQueryFileW(drop, 0, wide.data(), static_cast<UINT>(wide.size() + 1));
             }
             DragFinish(drop);
+            const std::string path = bytes_from(CP_UTF8, wide);
             if (!path.empty() && events != nullptr) events->file_dropped(path);
             return 0;
         }
