@@ -571,20 +571,25 @@ void Win32Platform::set_box_text(ControlId box, std::string_view text, Encoding 
 }
 
 std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& request) {
+    // The dialog's texts are in the ANSI code page like every other text of
+    // the window; file names are UTF-8, as the file calls take them, so the
+    // wide dialog never swaps a name for a look-alike.
     // The list must end in two zero bytes whatever the request holds.
     std::string filter = filter_list(request.filters);
     filter.append(2, '\0');
-    std::array<char, 260> file{};
-    const std::string initial = up_to_zero(request.initial_file).substr(0, file.size() - 1);
+    const std::wstring wide_filter = wide_from(CP_ACP, filter);
+    std::array<wchar_t, 260> file{};
+    const std::wstring initial =
+        wide_from(CP_UTF8, up_to_zero(request.initial_file)).substr(0, file.size() - 1);
     initial.copy(file.data(), initial.size());
-    const std::string title = up_to_zero(request.title);
-    const std::string directory = up_to_zero(request.initial_directory);
-    const std::string extension = up_to_zero(request.default_extension);
+    const std::wstring title = wide_from(CP_ACP, up_to_zero(request.title));
+    const std::wstring directory = wide_from(CP_UTF8, up_to_zero(request.initial_directory));
+    const std::wstring extension = wide_from(CP_ACP, up_to_zero(request.default_extension));
 
-    OPENFILENAMEA dialog{};
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = state_->window;
-    dialog.lpstrFilter = request.filters.empty() ? nullptr : filter.c_str();
+    dialog.lpstrFilter = request.filters.empty() ? nullptr : wide_filter.c_str();
     dialog.nFilterIndex = static_cast<DWORD>(request.start_filter);
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
@@ -599,9 +604,9 @@ std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& 
     if (request.prompt_to_create) dialog.Flags |= OFN_CREATEPROMPT;
     if (request.keep_current_directory) dialog.Flags |= OFN_NOCHANGEDIR;
 
-    const BOOL chosen = request.save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    const BOOL chosen = request.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (chosen == 0) return std::nullopt;
-    return ByteText(file.data());
+    return ByteText(bytes_from(CP_UTF8, file.data()));
 }
 
 MessageAnswer Win32Platform::message_box(std::string_view text, std::string_view caption,
