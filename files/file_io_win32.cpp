@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -190,6 +191,25 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The path of an open file with every link on the way resolved, without the
+// \\?\ prefix; empty when the system cannot say.
+std::string final_path_of(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = GetFinalPathNameByHandleW(
+            file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            if (path.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + narrow(path.substr(8));
+            if (path.starts_with(L"\\\\?\\")) return narrow(path.substr(4));
+            return narrow(path);
+        }
+        path.resize(length);
+    }
+    return {};
+}
+
 // A name in a folder, with one separator between them.
 std::string in_folder(const std::string& directory, std::string_view name) {
     const bool separated =
@@ -228,6 +248,76 @@ bool set_attributes(HANDLE file, DWORD attributes) {
     FILE_BASIC_INFO basic{};  // times of zero stay as they are
     basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// A file's security descriptor: its owner and its access list.
+bool security_of(HANDLE file, const std::string& path, SECURITY_INFORMATION what,
+                 std::string& descriptor) {
+    DWORD needed = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const BOOL got =
+            file != nullptr
+                ? GetKernelObjectSecurity(file, what, descriptor.data(),
+                                          static_cast<DWORD>(descriptor.size()), &needed)
+                : GetFileSecurityW(system_path(path).c_str(), what, descriptor.data(),
+                                   static_cast<DWORD>(descriptor.size()), &needed);
+        if (got != 0) return true;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+        descriptor.assign(needed, '\0');
+    }
+    return false;
+}
+
+bool same_access_list(const std::string& one, const std::string& other) {
+    BOOL present_one = FALSE, present_other = FALSE, defaulted = FALSE;
+    PACL list_one = nullptr, list_other = nullptr;
+    if (GetSecurityDescriptorDacl(const_cast<char*>(one.data()), &present_one, &list_one,
+                                  &defaulted) == 0 ||
+        GetSecurityDescriptorDacl(const_cast<char*>(other.data()), &present_other, &list_other,
+                                  &defaulted) == 0) {
+        return false;
+    }
+    if (!present_one || !present_other || list_one == nullptr || list_other == nullptr) {
+        return present_one == present_other && list_one == list_other;
+    }
+    return list_one->AclSize == list_other->AclSize &&
+           std::memcmp(list_one, list_other, list_one->AclSize) == 0;
+}
+
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Windows' ReplaceFile keeps the replaced file's owner and access list
+// itself. Under Wine the replace is a rename, a new file gets its Unix mode
+// from the umask, and the access list is how Wine shows the owner's and
+// others' permission bits; setting one does not give the mode back (0600
+// came back 0770). So there the new file must already match: another user's
+// file, or one whose permissions differ from a new file's, is refused rather
+// than handed back changed.
+std::string keep_security(const std::string& original, HANDLE temporary) {
+    if (!under_wine()) return {};
+    constexpr SECURITY_INFORMATION kWhat = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    std::string was, now;
+    if (!security_of(nullptr, original, kWhat, was)) {
+        // A file gone meanwhile is for the check to report.
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return {};
+        return system_error("cannot read its security", error);
+    }
+    if (!security_of(temporary, {}, kWhat, now)) {
+        return system_error("cannot read its security", GetLastError());
+    }
+    PSID owner_was = nullptr, owner_now = nullptr;
+    BOOL defaulted = FALSE;
+    if (GetSecurityDescriptorOwner(was.data(), &owner_was, &defaulted) == 0 ||
+        GetSecurityDescriptorOwner(now.data(), &owner_now, &defaulted) == 0 ||
+        owner_was == nullptr || owner_now == nullptr || EqualSid(owner_was, owner_now) == 0) {
+        return "its owner (another user) cannot be kept under Wine";
+    }
+    if (!same_access_list(was, now)) return "its permissions cannot be kept under Wine";
+    return {};
 }
 
 // A short hidden name beside the target, of fixed length.
@@ -306,8 +396,9 @@ std::string create_temporary_in(const std::string& directory, Handle& file, std:
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = in_folder(directory, temporary_name());
         const HANDLE handle = CreateFileW(
-            system_path(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH, nullptr);
+            system_path(candidate).c_str(), GENERIC_WRITE | DELETE | READ_CONTROL, 0, nullptr,
+            CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH,
+            nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             file.reset(handle);
             path = std::move(candidate);
@@ -353,7 +444,7 @@ public:
         if (!set_attributes(temporary_.get(), origin.identity().mode & ~FILE_ATTRIBUTE_DIRECTORY)) {
             return system_error("cannot keep its attributes", GetLastError());
         }
-        return {};
+        return keep_security(origin.name(), temporary_.get());
     }
 
     std::string flush() override {
@@ -583,6 +674,13 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return refused("is not a regular file; left alone", false);
     }
+    // Under Wine a Unix link is no reparse point: it shows in where it leads.
+    const std::string final_path = final_path_of(existing.get());
+    if (!final_path.empty() &&
+        CompareStringOrdinal(system_path(final_path).c_str(), -1, system_path(path).c_str(), -1,
+                             TRUE) != CSTR_EQUAL) {
+        return refused("is a symbolic link; left alone", false);
+    }
     const FileOrigin target(-1, path, identity_of(info, existing.get()));
     existing.close();
     return replace_file(target, content);
@@ -638,6 +736,10 @@ ReadResult read_whole_file(std::string_view path_view) {
         filled += got;
     }
     result.bytes.resize(filled);
+    // A symbolic link stays a link: the replace goes to the file it leads to,
+    // as on Linux. (Windows' replace would put a plain file in its place,
+    // and Wine's would even remove the file it leads to.)
+    if (std::string target = final_path_of(file.get()); !target.empty()) path = std::move(target);
     result.origin = FileOrigin(-1, std::move(path), identity);
     result.ok = true;
     return result;
