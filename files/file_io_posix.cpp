@@ -224,6 +224,8 @@ std::string write_all(int fd, std::string_view bytes) {
             if (errno == EINTR) continue;
             return system_error("cannot write", errno);
         }
+        // Nothing taken and no error: asking again would never end.
+        if (written == 0) return system_error("cannot write", EIO);
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};

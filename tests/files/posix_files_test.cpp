@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,6 +239,23 @@ TEST_F(Names, StaleTemporaryFilesOfDeadRunsAreRemoved) {
     left.erase("link.srt");
     EXPECT_EQ(left, kept);
     EXPECT_EQ(slurp(dir_ / "secret"), "root only");
+}
+
+// Another program that holds the file locked past the wait: the replace
+// gives up with the reason and leaves everything as it was.
+TEST_F(Names, AFileLockedPastTheWaitIsLeftAlone) {
+    const std::string path = (dir_ / "own" / "a.srt").string();
+    const ReadResult read = read_whole_file(path);
+    ASSERT_TRUE(read.ok) << read.error;
+    const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const WriteResult written = replace_file(read.origin, "new");
+    close(held);
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, WriteResult::Failure::left_unchanged);
+    EXPECT_EQ(written.error, "is locked by another program");
+    EXPECT_EQ(slurp(path), "original");
+    EXPECT_EQ(entries(dir_ / "own"), (std::set<std::string>{"a.srt", "link.srt"}));
 }
 
 }  // namespace

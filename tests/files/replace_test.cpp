@@ -79,6 +79,28 @@ TEST_F(Replace, AnyStepThatFailsLeavesTheFileAndNoTrace) {
     }
 }
 
+// The write fails after some of the content went out: a full disk half way.
+TEST_F(Replace, WriteThatFailsAfterSomeWritesLeavesTheFileAndNoTrace) {
+    // Pieces past the writer's buffer, so that the content takes several writes.
+    const ContentSource large = [](const PieceSink& put) {
+        for (int i = 0; i < 8; ++i) put(std::string(200000, static_cast<char>('a' + i)));
+        return true;
+    };
+    for (const bool proc_mounted : {true, false}) {
+        for (const int writes : {1, 2, 5}) {
+            const std::string path = file("a.srt", "original");
+            FailingSteps steps(Step::write);
+            steps.writes_before_failing = writes;
+            steps.proc_mounted = proc_mounted;
+            const WriteResult written = replace_file(read_whole_file(path).origin, large, steps);
+            EXPECT_FALSE(written.ok) << writes;
+            EXPECT_EQ(written.error, "injected failure") << writes;
+            EXPECT_EQ(slurp(path), "original") << writes;
+            EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"}) << writes;
+        }
+    }
+}
+
 TEST_F(Replace, WithoutProcTheTemporaryFileIsNamedFromTheStart) {
     const std::string path = file("a.srt", "original");
     FailingSteps steps;
