@@ -25,13 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-class Names : public ::testing::Test {
+class Names : public ScratchFolder {
 protected:
+    Names() : ScratchFolder("bigsub-names-") {}
     void SetUp() override {
-        dir_ = make_scratch_dir("bigsub-names-");
+        ScratchFolder::SetUp();
         fill();
     }
-    void TearDown() override { fs::remove_all(dir_); }
     void fill() {
         fs::create_directories(dir_ / "own");
         fs::create_directories(dir_ / "other");
@@ -41,7 +41,6 @@ protected:
         write_bytes(dir_ / "other" / "a.srt", "someone else's");
         fs::create_symlink("a.srt", dir_ / "own" / "link.srt");
     }
-    fs::path dir_;
 };
 
 // Each change is made between the read and the check, where the old replace

@@ -20,16 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-class Replace : public ::testing::Test {
+class Replace : public ScratchFolder {
 protected:
-    void SetUp() override { dir_ = make_scratch_dir("bigsub-replace-"); }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string file(const std::string& name, const std::string& bytes) {
-        write_bytes(dir_ / name, bytes);
-        return (dir_ / name).string();
-    }
-    fs::path dir_;
+    Replace() : ScratchFolder("bigsub-replace-") {}
 };
 
 const ContentSource kNew = [](const PieceSink& put) {

@@ -34,14 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-class WriteCall : public ::testing::Test {
+class WriteCall : public ScratchFolder {
 protected:
-    void SetUp() override { dir_ = make_scratch_dir("bigsub-write-"); }
+    WriteCall() : ScratchFolder("bigsub-write-") {}
     void TearDown() override {
         write_call = nullptr;
-        fs::remove_all(dir_);
+        ScratchFolder::TearDown();
     }
-    fs::path dir_;
 };
 
 const std::string kContent = [] {

@@ -20,20 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-class FileIo : public ::testing::Test {
+class FileIo : public ScratchFolder {
 protected:
-    void SetUp() override { dir_ = make_scratch_dir("bigsub-io-"); }
+    FileIo() : ScratchFolder("bigsub-io-") {}
     void TearDown() override {
         for (const auto& entry : fs::directory_iterator(dir_))
-            SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(dir_);
+            SetFileAttributesW(entry.path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+        ScratchFolder::TearDown();
     }
-
-    std::string file(const std::string& name, const std::string& bytes) {
-        write_bytes(dir_ / name, bytes);
-        return (dir_ / name).string();
-    }
-    fs::path dir_;
 };
 
 TEST_F(FileIo, ReadsWholeFilesThatOthersOnlyRead) {
