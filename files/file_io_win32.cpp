@@ -675,7 +675,8 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
         return refused("is not a regular file; left alone", false);
     }
     // Under Wine a Unix link is no reparse point: it shows in where it leads.
-    const std::string final_path = final_path_of(existing.get());
+    // (On Windows a final path can differ for other reasons, a mapped drive.)
+    const std::string final_path = under_wine() ? final_path_of(existing.get()) : std::string();
     if (!final_path.empty() &&
         CompareStringOrdinal(system_path(final_path).c_str(), -1, system_path(path).c_str(), -1,
                              TRUE) != CSTR_EQUAL) {
@@ -738,8 +739,15 @@ ReadResult read_whole_file(std::string_view path_view) {
     result.bytes.resize(filled);
     // A symbolic link stays a link: the replace goes to the file it leads to,
     // as on Linux. (Windows' replace would put a plain file in its place,
-    // and Wine's would even remove the file it leads to.)
-    if (std::string target = final_path_of(file.get()); !target.empty()) path = std::move(target);
+    // and Wine's would even remove the file it leads to.) Only for a link, or
+    // under Wine, which shows a Unix link as no link at all: a mapped drive's
+    // final path is a network path, which need not be taken.
+    const DWORD own = GetFileAttributesW(system_path(path).c_str());
+    const bool link = own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (link || under_wine()) {
+        if (std::string target = final_path_of(file.get()); !target.empty())
+            path = std::move(target);
+    }
     result.origin = FileOrigin(-1, std::move(path), identity);
     result.ok = true;
     return result;
