@@ -59,6 +59,10 @@ public:
     // opened then: the file's own folder unless that name was a symbolic
     // link (POSIX); -1 on Windows.
     int named_in() const noexcept { return named_in_ >= 0 ? named_in_ : folder_; }
+    // The full path the file was read by, before a link on it was followed
+    // (Windows, where `name` is where the link leads); empty elsewhere.
+    const std::string& named_path() const noexcept { return named_path_; }
+    void set_named_path(std::string path) { named_path_ = std::move(path); }
     const std::string& name() const noexcept { return name_; }
     const FileIdentity& identity() const noexcept { return identity_; }
 
@@ -66,6 +70,7 @@ private:
     int folder_ = -1;
     int named_in_ = -1;  // only when it is not folder_
     std::string name_;
+    std::string named_path_;
     FileIdentity identity_;
 };
 

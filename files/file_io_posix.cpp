@@ -37,6 +37,7 @@ FileOrigin::FileOrigin(FileOrigin&& other) noexcept
     : folder_(std::exchange(other.folder_, -1)),
       named_in_(std::exchange(other.named_in_, -1)),
       name_(std::move(other.name_)),
+      named_path_(std::move(other.named_path_)),
       identity_(other.identity_) {
     other.name_.clear();
 }
@@ -48,6 +49,7 @@ FileOrigin& FileOrigin::operator=(FileOrigin&& other) noexcept {
         folder_ = std::exchange(other.folder_, -1);
         named_in_ = std::exchange(other.named_in_, -1);
         name_ = std::move(other.name_);
+        named_path_ = std::move(other.named_path_);
         other.name_.clear();
         identity_ = other.identity_;
     }

@@ -28,6 +28,7 @@ namespace bigsub {
 FileOrigin::FileOrigin(FileOrigin&& other) noexcept
     : folder_(std::exchange(other.folder_, -1)),
       name_(std::move(other.name_)),
+      named_path_(std::move(other.named_path_)),
       identity_(other.identity_) {
     other.name_.clear();
 }
@@ -36,6 +37,7 @@ FileOrigin& FileOrigin::operator=(FileOrigin&& other) noexcept {
     if (this != &other) {
         folder_ = std::exchange(other.folder_, -1);
         name_ = std::move(other.name_);
+        named_path_ = std::move(other.named_path_);
         other.name_.clear();
         identity_ = other.identity_;
     }
@@ -653,7 +655,9 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
         name.find_first_of("\\/") != std::string::npos) {
         return refused("not a file name", false);
     }
-    const std::string path = in_folder(directory_of(origin.name()), name);
+    // Beside the name it was read by, as on Linux, not where a link led.
+    const std::string& named = origin.named_path().empty() ? origin.name() : origin.named_path();
+    const std::string path = in_folder(directory_of(named), name);
     bool regular = false;
     const auto why = name_taken(path, regular);
     if (!why) return create_at(path, content);
@@ -744,11 +748,13 @@ ReadResult read_whole_file(std::string_view path_view) {
     // final path is a network path, which need not be taken.
     const DWORD own = GetFileAttributesW(system_path(path).c_str());
     const bool link = own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    std::string named_path = path;
     if (link || under_wine()) {
         if (std::string target = final_path_of(file.get()); !target.empty())
             path = std::move(target);
     }
     result.origin = FileOrigin(-1, std::move(path), identity);
+    result.origin.set_named_path(std::move(named_path));
     result.ok = true;
     return result;
 }
