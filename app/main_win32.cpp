@@ -3,28 +3,22 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/application.h"
+#include "files/file_io.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
 
-// The first argument of the command line, as the ANSI code page spells it,
-// made a full path: a file given by the shell ("Open with", a file dropped
-// onto the program's icon). Empty when there is none.
+// The first argument of the command line, made a full path: a file given by
+// the shell ("Open with", a file dropped onto the program's icon). Read from
+// the UTF-16 command line, in UTF-8 as the file calls take names, so that the
+// code page never turns it into another file's name. Empty when there is none.
 std::string file_to_open() {
-    if (__argc < 2 || __argv == nullptr || __argv[1] == nullptr || *__argv[1] == '\0') return {};
-    std::string full(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameA(__argv[1], static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) return __argv[1];
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);
-    }
+    const std::vector<std::string> args = bigsub::program_arguments(__argc, __argv);
+    if (args.empty() || args.front().empty()) return {};
+    return bigsub::full_path(args.front());
 }
 
 }  // namespace

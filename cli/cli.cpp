@@ -125,21 +125,25 @@ struct UsageError {
     std::string message;
 };
 
-// A name as it is safe to show on a terminal: control characters escaped.
-std::string shown(std::string_view name) {
-    std::string out;
+// A file name as it goes into a message: control characters, escape
+// sequences' ESC among them, shown as \xHH instead of acting on the terminal
+// (or starting a line of their own).
+std::string shown(std::string_view file) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string name = name_for_messages(file);
+    std::string text;
+    text.reserve(name.size());
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
-            constexpr char kDigits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 0xF];
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
         } else {
-            out += c;
+            text += c;
         }
     }
-    return out;
+    return text;
 }
 
 // For an option that takes a value, as "--name VALUE" or "--name=VALUE":
@@ -277,6 +281,11 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
         return UsageError{"--outline, --shadow, --box and --margin go with --scale or --form ass"};
     }
     options.conversion.look = options.look;
+    if (options.overwrite && form_spec(options.conversion.form).side_extension.empty()) {
+        return UsageError{
+            "--overwrite goes with --form ass only (the other forms always replace "
+            "the FILE itself)"};
+    }
     if (options.files.empty()) return UsageError{"no FILE given"};
     if (options.to_stdout && options.files.size() != 1) {
         return UsageError{"--stdout takes exactly one FILE"};
@@ -303,6 +312,16 @@ std::string side_path(const std::string& file, std::string_view extension) {
         if (own == ".srt") return file.substr(0, dot) + std::string(extension);
     }
     return file + std::string(extension);
+}
+
+// The last name of a path; a backslash is a separator on Windows only.
+std::string last_name(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The options a script's Default style names, for telling whether the
@@ -429,30 +448,24 @@ private:
             out_.flush();
             if (!out_) return fail(file, "cannot write standard output");
         } else if (output == Output::replace_file && side_file) {
-            // The form goes beside the subtitle file, which stays as it is.
+            // The form goes beside the subtitle file, which stays as it is,
+            // in the folder opened when that was read. A re-run whose file
+            // there is already what it would write leaves it alone.
             const std::string target = side_path(file, form.side_extension);
-            ReadResult existing = read_whole_file(target);
-            WriteResult written;
-            if (existing.ok) {
-                const ConvertedFile script = convert_file(source, options_.conversion);
-                converted = script;
-                if (script.ok && script.output == existing.bytes) {
-                    unchanged = true;  // a re-run: the script is already this
-                } else if (options_.overwrite) {
-                    // One there is replaced only on --overwrite, and through
-                    // the safe replace.
-                    written = replace_file(existing.origin, convert_to);
-                } else {
-                    written.error = "exists already";
-                }
-            } else {
-                // A new one is created only if no file has that name.
-                written = create_new_file(target, convert_to);
+            if (const ReadResult existing = read_whole_file(target); existing.ok) {
+                const ConvertedFile again = convert_file(source, options_.conversion);
+                unchanged = again.ok && again.output == existing.bytes;
+                if (unchanged) converted = again;
             }
-            if (!converted.ok) return fail(file, converted.error + "; nothing written");
-            if (!unchanged && !written.ok) {
-                return fail(target, written.error +
-                                        (options_.overwrite ? "" : " (--overwrite replaces it)"));
+            if (!unchanged) {
+                const WriteResult written =
+                    write_beside(read.origin, last_name(target), options_.overwrite, convert_to);
+                if (!converted.ok) return fail(file, converted.error + "; nothing written");
+                if (!written.ok) {
+                    const bool hint =
+                        written.failure == WriteResult::Failure::exists && !options_.overwrite;
+                    return fail(target, written.error + (hint ? " (--overwrite replaces it)" : ""));
+                }
             }
         } else if (output == Output::replace_file) {
             // The new content is compared with the file's as it goes out: a

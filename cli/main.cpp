@@ -1,64 +1,50 @@
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli.h"
+#include "files/buffered_writer.h"
 #include "files/file_io.h"
 #include "files/folder_walk.h"
 
 namespace {
 
-// Standard output through one large buffer. The converted file goes out in
-// many small pieces, and the library's own buffer for standard output cannot
-// be enlarged once it is open: at 8 KiB it costs a system call every few
-// hundred lines.
-class LargeOutputBuffer final : public std::streambuf {
-public:
-    LargeOutputBuffer() : buffer_(kSize) { reset(); }
+// Writes a piece to standard output, giving the empty text or why not.
+struct WriteToStandardOutput {
+    std::string operator()(std::string_view bytes) const {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return {};
+        return "cannot write standard output";
+    }
+};
 
+// Standard output through the files' buffered writer. The converted file
+// goes out in many small pieces, and the library's own buffer for standard
+// output cannot be enlarged once it is open: at 8 KiB it costs a system call
+// every few hundred lines.
+class StandardOutputBuffer final : public std::streambuf {
 protected:
     int_type overflow(int_type c) override {
-        if (!drain()) return traits_type::eof();
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
+            const char byte = traits_type::to_char_type(c);
+            writer_.put({&byte, 1});
         }
         return traits_type::not_eof(c);
     }
 
     std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        if (count > epptr() - pptr()) {
-            if (!drain()) return 0;
-            // Large pieces go out directly rather than through the buffer.
-            if (count >= static_cast<std::streamsize>(kSize)) {
-                return static_cast<std::streamsize>(
-                    std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout));
-            }
-        }
-        std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
-        pbump(static_cast<int>(count));
+        writer_.put({bytes, static_cast<std::size_t>(count)});
         return count;
     }
 
-    int sync() override { return drain() && std::fflush(stdout) == 0 ? 0 : -1; }
+    // A failed write shows here, and so on the stream, at its next flush.
+    int sync() override { return writer_.finish().empty() && std::fflush(stdout) == 0 ? 0 : -1; }
 
 private:
-    static constexpr std::size_t kSize = 256 * 1024;
-
-    void reset() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-
-    bool drain() {
-        const auto used = static_cast<std::size_t>(pptr() - pbase());
-        const bool written = used == 0 || std::fwrite(pbase(), 1, used, stdout) == used;
-        reset();
-        return written;
-    }
-
-    std::vector<char> buffer_;
+    bigsub::BufferedWriter<WriteToStandardOutput> writer_{WriteToStandardOutput{}};
 };
 
 }  // namespace
@@ -71,9 +57,9 @@ int main(int argc, char** argv) {
     // kill the process half way.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    LargeOutputBuffer output_buffer;
+    StandardOutputBuffer output_buffer;
     std::ostream out(&output_buffer);
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = bigsub::program_arguments(argc, argv);
     const int status =
         bigsub::run_cli(args, std::cin, out, std::cerr, bigsub::standard_error_is_terminal());
     out.flush();

@@ -65,7 +65,6 @@ WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
     }
     if (error.empty()) error = steps.keep_attributes(origin);
     if (error.empty()) error = steps.flush();
-    if (error.empty()) error = steps.name_temporary(origin);
     if (error.empty()) {
         bool changed = false;
         error = steps.check_unchanged(origin, changed);
@@ -75,6 +74,7 @@ WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
             return result;
         }
     }
+    if (error.empty()) error = steps.name_temporary(origin);
     if (error.empty()) error = steps.rename_over(origin);
     if (!error.empty()) {
         result.error = std::move(error);

@@ -2,6 +2,7 @@
 // Linux) calls. Everything after the read works relative to the folder the
 // read opened, by the name inside it: the path is never looked up again.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -14,7 +15,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -32,7 +35,9 @@ namespace bigsub {
 
 FileOrigin::FileOrigin(FileOrigin&& other) noexcept
     : folder_(std::exchange(other.folder_, -1)),
+      named_in_(std::exchange(other.named_in_, -1)),
       name_(std::move(other.name_)),
+      named_path_(std::move(other.named_path_)),
       identity_(other.identity_) {
     other.name_.clear();
 }
@@ -40,8 +45,11 @@ FileOrigin::FileOrigin(FileOrigin&& other) noexcept
 FileOrigin& FileOrigin::operator=(FileOrigin&& other) noexcept {
     if (this != &other) {
         if (folder_ >= 0) ::close(folder_);
+        if (named_in_ >= 0) ::close(named_in_);
         folder_ = std::exchange(other.folder_, -1);
+        named_in_ = std::exchange(other.named_in_, -1);
         name_ = std::move(other.name_);
+        named_path_ = std::move(other.named_path_);
         other.name_.clear();
         identity_ = other.identity_;
     }
@@ -50,9 +58,22 @@ FileOrigin& FileOrigin::operator=(FileOrigin&& other) noexcept {
 
 FileOrigin::~FileOrigin() {
     if (folder_ >= 0) ::close(folder_);
+    if (named_in_ >= 0) ::close(named_in_);
 }
 
 void use_binary_standard_streams() {}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::string full_path(std::string_view name) {
+    return std::string(name);
+}
+
+std::string name_for_messages(std::string_view name) {
+    return std::string(name);
+}
 
 namespace {
 
@@ -94,6 +115,8 @@ FileIdentity identity_of(const struct stat& info) {
     identity.size = static_cast<std::int64_t>(info.st_size);
     identity.modified =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.changed =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     identity.mode = static_cast<std::uint32_t>(info.st_mode);
     return identity;
 }
@@ -114,8 +137,9 @@ void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t
 // Opens the file a path names, following symbolic links one at a time from
 // the folder each stands in: no longer path is ever put together, and no
 // folder is looked up twice. Without blocking: a pipe or a device opens at
-// once, to be refused by its type. Gives the folder of the file itself.
-std::string open_resolved(std::string path, Fd& folder, std::string& name, Fd& file) {
+// once, to be refused by its type. Gives the folder of the file itself, and
+// where a link was followed, the folder the path's own last name stands in.
+std::string open_resolved(std::string path, Fd& folder, Fd& named_in, std::string& name, Fd& file) {
     int base = AT_FDCWD;
     for (int links = 0; links <= 40; ++links) {
         const auto slash = path.find_last_of('/');
@@ -145,6 +169,8 @@ std::string open_resolved(std::string path, Fd& folder, std::string& name, Fd& f
         }
         target.resize(static_cast<std::size_t>(length));
         path = std::move(target);
+        // The link's own folder stays open, for what goes beside it.
+        if (!named_in.valid()) named_in = std::move(folder);
     }
     return system_error("cannot open", ELOOP);
 }
@@ -200,6 +226,8 @@ std::string write_all(int fd, std::string_view bytes) {
             if (errno == EINTR) continue;
             return system_error("cannot write", errno);
         }
+        // Nothing taken and no error: asking again would never end.
+        if (written == 0) return system_error("cannot write", EIO);
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
@@ -207,13 +235,66 @@ std::string write_all(int fd, std::string_view bytes) {
 
 // A short name of fixed length, hidden, that no other program uses: the
 // target's name may already be as long as a name can be.
+constexpr std::string_view kTemporaryPrefix = ".bigsub-";
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryLetters = 8;
+
 std::string temporary_name() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^
                                    static_cast<unsigned>(::time(nullptr)));
-    std::string name = ".bigsub-";
-    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    std::string name(kTemporaryPrefix);
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i)
+        name += kLetters[random() % kLetters.size()];
     return name;
+}
+
+bool is_temporary_name(std::string_view name) {
+    return name.size() == kTemporaryPrefix.size() + kTemporaryLetters &&
+           name.starts_with(kTemporaryPrefix) &&
+           name.find_first_not_of(kLetters, kTemporaryPrefix.size()) == std::string_view::npos;
+}
+
+// A live temporary file is written up to its flush and renamed within
+// seconds of it (the hold waits 10 s at most); one untouched for an hour was
+// left by a run that died.
+constexpr time_t kStaleAfterSeconds = 60 * 60;
+
+// Removes the temporary files that runs of ours which died between naming
+// one and renaming it left in the folder: our name, a regular file, ours,
+// stale. Nothing else is touched, and nothing here can fail the run.
+void remove_stale_temporaries(int folder) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    const time_t stale = ::time(nullptr) - kStaleAfterSeconds;
+    const uid_t self = ::geteuid();
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!is_temporary_name(entry->d_name)) continue;
+        struct stat info {};
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == self && info.st_mtim.tv_sec < stale) {
+            (void)::unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    ::closedir(entries);
+}
+
+// Makes a new name in the folder durable. A folder we may search but not
+// read cannot be opened to be flushed: that is reported too.
+std::string sync_folder_of(int folder, const char* done) {
+    Fd opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid()) {
+        return system_error(std::string(done) + ", but its folder could not be opened to be synced",
+                            errno);
+    }
+    if (::fsync(opened.get()) != 0) {
+        return system_error(std::string(done) + ", but its folder could not be synced", errno);
+    }
+    return {};
 }
 
 class PosixSteps final : public ReplaceSteps {
@@ -230,6 +311,7 @@ public:
             errno != ENOENT) {
             return system_error("cannot write", errno);
         }
+        remove_stale_temporaries(origin.folder());
 #ifdef O_TMPFILE
         // Without a name until it is complete, nothing is left behind even
         // when the process dies half way through the write.
@@ -373,14 +455,7 @@ public:
     }
 
     std::string sync_folder(const FileOrigin& origin) override {
-        // The folder was opened only to be searched; a folder we may not read
-        // cannot be synced by us.
-        Fd folder(::openat(origin.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder.valid()) return {};
-        if (::fsync(folder.get()) != 0) {
-            return system_error("replaced, but its folder could not be synced", errno);
-        }
-        return {};
+        return sync_folder_of(origin.folder(), "replaced");
     }
 
     void discard(const FileOrigin& origin) override {
@@ -404,49 +479,154 @@ std::unique_ptr<ReplaceSteps> system_replace_steps() {
     return std::make_unique<PosixSteps>();
 }
 
-WriteResult create_new_file(std::string_view path_view, const ContentSource& content) {
+namespace {
+
+// Why new content cannot be given the name in the folder, or nothing when no
+// file has it; `regular` tells whether a regular file has it.
+std::optional<std::string> name_taken(int folder, const std::string& name, bool& regular) {
+    struct stat info {};
+    regular = false;
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return system_error("cannot look at it", errno);
+    }
+    regular = S_ISREG(info.st_mode);
+    if (S_ISLNK(info.st_mode)) return "is a symbolic link; left alone";
+    if (S_ISDIR(info.st_mode)) return "is a directory; left alone";
+    if (!regular) return "is not a regular file; left alone";
+    return "exists already; left alone";
+}
+
+WriteResult refused(std::string why, bool exists) {
     WriteResult result;
-    if (path_view.empty()) {
-        result.error = "no file name";
-        return result;
-    }
-    const std::string path(path_view);
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid()) {
-        result.error = errno == EEXIST ? std::string("exists already; left alone")
-                                       : system_error("cannot create", errno);
-        return result;
-    }
-    struct stat created {};
-    (void)::fstat(fd.get(), &created);
-    // Removes what this call created, and only that: the name may have been
-    // given to another file meanwhile.
-    const auto remove_created = [&] {
-        struct stat now {};
-        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == created.st_dev &&
-            now.st_ino == created.st_ino) {
-            ::unlink(path.c_str());
+    result.failure = exists ? WriteResult::Failure::exists : WriteResult::Failure::left_unchanged;
+    result.error = std::move(why);
+    return result;
+}
+
+// Gives the name in the folder to a new file with the content, complete or
+// not at all: a file of that name, there before or come meanwhile, is never
+// replaced, and a run that dies on the way leaves nothing under that name.
+WriteResult create_in(int folder, const std::string& name, const ContentSource& content) {
+    bool regular = false;
+    if (const auto why = name_taken(folder, name, regular)) return refused(*why, regular);
+    remove_stale_temporaries(folder);
+
+    Fd file;
+    std::string temporary;  // the temporary file's name, while it has one
+    bool unnamed = false;
+#ifdef O_TMPFILE
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        file.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        unnamed = file.valid();
+        if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return refused(system_error("cannot create", errno), false);
         }
-    };
-    std::string error;
-    try {
-        error = write_content([&fd](std::string_view bytes) { return write_all(fd.get(), bytes); },
-                              content);
-    } catch (...) {
-        remove_created();
-        throw;
     }
-    if (error.empty() && ::fsync(fd.get()) != 0) error = system_error("cannot write", errno);
-    if (const int closed = fd.close(); error.empty() && closed != 0) {
-        error = system_error("cannot write", closed);
+#endif
+    for (int attempt = 0; !unnamed && attempt < 100 && !file.valid(); ++attempt) {
+        std::string candidate = temporary_name();
+        file.reset(
+            ::openat(folder, candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+        if (file.valid()) {
+            temporary = std::move(candidate);
+        } else if (errno != EEXIST) {
+            break;
+        }
     }
+    if (!file.valid()) return refused(system_error("cannot create", errno), false);
+    // However this ends, early or by an exception, the temporary name goes.
+    struct RemoveTemporary {
+        int folder;
+        std::string& name;
+        ~RemoveTemporary() {
+            if (!name.empty()) (void)::unlinkat(folder, name.c_str(), 0);
+        }
+    } remove_temporary{folder, temporary};
+
+    std::string error = write_content(
+        [&file](std::string_view bytes) { return write_all(file.get(), bytes); }, content);
+    if (error.empty() && ::fsync(file.get()) != 0) error = system_error("cannot write", errno);
+    if (!error.empty()) return refused(std::move(error), false);
+
+    int named = -1;
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+        named = ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+    } else {
+        if (const int closed = file.close(); closed != 0) {
+            return refused(system_error("cannot write", closed), false);
+        }
+        named = ::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+        if (named == 0) {
+            temporary.clear();
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system that cannot rename without replacing: a new link
+            // never replaces either, and the temporary name then goes.
+            named = ::linkat(folder, temporary.c_str(), folder, name.c_str(), 0);
+        }
+    }
+    if (named != 0) {
+        const int failed = errno;
+        if (failed == EEXIST) {
+            const auto why = name_taken(folder, name, regular);
+            return refused(why.value_or("exists already; left alone"), regular);
+        }
+        return refused(system_error("cannot create", failed), false);
+    }
+    WriteResult result;
+    error = sync_folder_of(folder, "created");
     if (!error.empty()) {
-        remove_created();
+        result.failure = WriteResult::Failure::not_synced;
         result.error = std::move(error);
         return result;
     }
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+WriteResult create_new_file(std::string_view path_view, const ContentSource& content) {
+    if (path_view.empty()) return refused("no file name", false);
+    const std::string path(path_view);
+    const auto slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return refused("is a directory", false);
+    const Fd folder(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return refused(system_error("cannot create", errno), false);
+    return create_in(folder.get(), name, content);
+}
+
+WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, bool replace,
+                         const ContentSource& content) {
+    if (origin.empty()) return refused("no file was read", false);
+    const std::string name(name_view);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return refused("not a file name", false);
+    }
+    const int folder = origin.named_in();
+    bool regular = false;
+    const auto why = name_taken(folder, name, regular);
+    if (!why) return create_in(folder, name, content);
+    if (!replace || !regular) return refused(*why, regular);
+    // Opened without following a link, to take what is there now as the file
+    // that was read; the safe replace then checks it again before its rename.
+    const Fd existing(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!existing.valid() || ::fstat(existing.get(), &info) != 0) {
+        if (errno == ELOOP) return refused("is a symbolic link; left alone", false);
+        return refused(system_error("cannot open", errno), false);
+    }
+    if (!S_ISREG(info.st_mode)) return refused("is not a regular file; left alone", false);
+    const int own_folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own_folder < 0) return refused(system_error("cannot open its folder", errno), false);
+    const FileOrigin target(own_folder, name, identity_of(info));
+    return replace_file(target, content);
 }
 
 ReadResult read_whole_file(std::string_view path_view) {
@@ -455,9 +635,9 @@ ReadResult read_whole_file(std::string_view path_view) {
         result.error = "no file name";
         return result;
     }
-    Fd folder, file;
+    Fd folder, named_in, file;
     std::string name;
-    result.error = open_resolved(std::string(path_view), folder, name, file);
+    result.error = open_resolved(std::string(path_view), folder, named_in, name, file);
     if (!result.error.empty()) return result;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
@@ -494,7 +674,8 @@ ReadResult read_whole_file(std::string_view path_view) {
         filled += static_cast<std::size_t>(got);
     }
     result.bytes.resize(filled);
-    result.origin = FileOrigin(folder.release(), std::move(name), identity_of(info));
+    result.origin =
+        FileOrigin(folder.release(), std::move(name), identity_of(info), named_in.release());
     result.ok = true;
     return result;
 }

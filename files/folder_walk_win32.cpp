@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "files/folder_walk.h"
+#include "files/win32_names.h"
 
 namespace bigsub {
 namespace {
@@ -44,23 +45,24 @@ std::string joined(const std::string& folder, std::string_view name) {
 
 void walk(const std::string& path, std::span<const std::string_view> extensions,
           std::vector<FoundFile>& found) {
-    WIN32_FIND_DATAA data;
-    const HANDLE search = FindFirstFileExA(joined(path, "*").c_str(), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr, 0);
+    // Names in UTF-16, carried on in UTF-8 as every name of the program.
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileExW(system_path(joined(path, "*")).c_str(), FindExInfoBasic,
+                                           &data, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         found.push_back({path, why("cannot read the folder", GetLastError())});
         return;
     }
-    std::vector<WIN32_FIND_DATAA> entries;
+    std::vector<WIN32_FIND_DATAW> entries;
     do {
-        const std::string_view name = data.cFileName;
-        if (name != "." && name != "..") entries.push_back(data);
-    } while (FindNextFileA(search, &data) != 0);
+        const std::wstring_view name = data.cFileName;
+        if (name != L"." && name != L"..") entries.push_back(data);
+    } while (FindNextFileW(search, &data) != 0);
     const DWORD ended = GetLastError();
     FindClose(search);
     if (ended != ERROR_NO_MORE_FILES) found.push_back({path, why("cannot read the folder", ended)});
-    for (const WIN32_FIND_DATAA& entry : entries) {
-        const std::string_view name = entry.cFileName;
+    for (const WIN32_FIND_DATAW& entry : entries) {
+        const std::string name = narrow(entry.cFileName);
         const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (folder) {
@@ -79,7 +81,7 @@ std::vector<FoundFile> find_files_below(std::string_view root,
                                         std::span<const std::string_view> extensions) {
     std::vector<FoundFile> found;
     const std::string path(root);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         found.push_back({path, why("cannot open the folder", GetLastError())});
         return found;

@@ -27,6 +27,8 @@ WriteResult remove_read_file(const FileOrigin& origin) {
     now.size = static_cast<std::int64_t>(info.st_size);
     now.modified =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    now.changed =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     if (!now.same_file_unchanged(origin.identity())) {
         result.failure = WriteResult::Failure::changed_since_read;
         result.error = "changed since it was read; left unchanged";

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/remove_file.h"
+#include "files/win32_names.h"
 
 namespace bigsub {
 
@@ -14,9 +15,10 @@ WriteResult remove_read_file(const FileOrigin& origin) {
     }
     // Opened as itself (a link is not followed), so that the file checked
     // is the file removed.
-    const HANDLE file = CreateFileA(origin.name().c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file =
+        CreateFileW(system_path(origin.name()).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         result.failure = WriteResult::Failure::changed_since_read;
         result.error = "cannot open to remove (error " + std::to_string(GetLastError()) + ")";
@@ -33,6 +35,10 @@ WriteResult remove_read_file(const FileOrigin& origin) {
         now.modified = static_cast<std::int64_t>(
             (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
             info.ftLastWriteTime.dwLowDateTime);
+        FILE_BASIC_INFO basic{};
+        if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) != 0) {
+            now.changed = basic.ChangeTime.QuadPart;
+        }
         same = now.same_file_unchanged(origin.identity());
     }
     if (!same) {

@@ -56,6 +56,20 @@ std::wstring wide_from(UINT code_page, const std::string& bytes) {
     return wide;
 }
 
+// The other way: UTF-8 for file names, CP_ACP for texts.
+std::string bytes_from(UINT code_page, const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), length, nullptr,
+                            nullptr);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 struct Win32Platform::State {
@@ -230,13 +244,15 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
         case WM_DROPFILES: {
-            // A file dropped onto the window: the flow runs on the first.
+            // A file dropped onto the window: the flow runs on the first. Its
+            // name in UTF-16, handed on in UTF-8 as the file calls take it.
             const auto drop = reinterpret_cast<HDROP>(wparam);
-            std::string path(DragQueryFileA(drop, 0, nullptr, 0), '\0');
-            if (!path.empty()) {
-                DragQueryFileA(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+            std::wstring wide(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
+            if (!wide.empty()) {
+                DragQueryFileW(drop, 0, wide.data(), static_cast<UINT>(wide.size() + 1));
             }
             DragFinish(drop);
+            const std::string path = bytes_from(CP_UTF8, wide);
             if (!path.empty() && events != nullptr) events->file_dropped(path);
             return 0;
         }
@@ -555,20 +571,25 @@ void Win32Platform::set_box_text(ControlId box, std::string_view text, Encoding 
 }
 
 std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& request) {
+    // The dialog's texts are in the ANSI code page like every other text of
+    // the window; file names are UTF-8, as the file calls take them, so the
+    // wide dialog never swaps a name for a look-alike.
     // The list must end in two zero bytes whatever the request holds.
     std::string filter = filter_list(request.filters);
     filter.append(2, '\0');
-    std::array<char, 260> file{};
-    const std::string initial = up_to_zero(request.initial_file).substr(0, file.size() - 1);
+    const std::wstring wide_filter = wide_from(CP_ACP, filter);
+    std::array<wchar_t, 260> file{};
+    const std::wstring initial =
+        wide_from(CP_UTF8, up_to_zero(request.initial_file)).substr(0, file.size() - 1);
     initial.copy(file.data(), initial.size());
-    const std::string title = up_to_zero(request.title);
-    const std::string directory = up_to_zero(request.initial_directory);
-    const std::string extension = up_to_zero(request.default_extension);
+    const std::wstring title = wide_from(CP_ACP, up_to_zero(request.title));
+    const std::wstring directory = wide_from(CP_UTF8, up_to_zero(request.initial_directory));
+    const std::wstring extension = wide_from(CP_ACP, up_to_zero(request.default_extension));
 
-    OPENFILENAMEA dialog{};
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = state_->window;
-    dialog.lpstrFilter = request.filters.empty() ? nullptr : filter.c_str();
+    dialog.lpstrFilter = request.filters.empty() ? nullptr : wide_filter.c_str();
     dialog.nFilterIndex = static_cast<DWORD>(request.start_filter);
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
@@ -583,9 +604,9 @@ std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& 
     if (request.prompt_to_create) dialog.Flags |= OFN_CREATEPROMPT;
     if (request.keep_current_directory) dialog.Flags |= OFN_NOCHANGEDIR;
 
-    const BOOL chosen = request.save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    const BOOL chosen = request.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (chosen == 0) return std::nullopt;
-    return ByteText(file.data());
+    return ByteText(bytes_from(CP_UTF8, file.data()));
 }
 
 MessageAnswer Win32Platform::message_box(std::string_view text, std::string_view caption,

@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -272,12 +273,14 @@ TEST_F(CliPosix, ConvertsWithoutProc) {
             mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
             return 77;
         }
-        return run({a}).status;
+        const int script = run({"--form", "ass", a}).status;
+        return script != kExitOk ? script : run({a}).status;
     });
     if (status == 77) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(status, kExitOk);
     EXPECT_EQ(slurp(a), converted(kSrt));
-    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+    EXPECT_FALSE(slurp(dir_ / "a.ass").empty());
+    EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.ass", "a.srt"}));
 }
 
 // Everything about the file is kept, or the file is left as it was with the
@@ -345,37 +348,65 @@ TEST_F(CliPosix, KeepsOwnerGroupModeAndAttributesOrRefuses) {
 
 // Another program edits the file while the command is between its read and
 // its rename: the command is held there by a lock on the file until the edit
-// is done.
+// is done. An edit that puts the size and the modification time back, as
+// `touch -r` or `rsync -t --inplace` do, is caught all the same.
 TEST_F(CliPosix, FileChangedWhileBeingConvertedIsLeftAsTheOtherProgramLeftIt) {
     const fs::path sub = dir_ / "sub";
     fs::create_directory(sub);
-    const std::string a = file("sub/a.srt", kSrt);
-    const std::string err = (dir_ / "err").string();
-    const int held = open(a.c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int to = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(to, 2);
-        execl(BIGSUB_CLI, "bigsub-cli", a.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    const std::string a = (sub / "a.srt").string();
+    const struct {
+        const char* what;
+        std::string edited;
+        bool time_put_back;
+    } cases[] = {
+        {"edited", "edited elsewhere", false},
+        {"edited to the same size, its time put back", std::string(kSrt.size(), 'e'), true},
+    };
+    for (const auto& c : cases) {
+        write_bytes(a, kSrt);
+        const std::string err = (dir_ / "err").string();
+        const int held = open(a.c_str(), O_RDONLY);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int to = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(to, 2);
+            execl(BIGSUB_CLI, "bigsub-cli", a.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // At the check it holds the file open beside its complete temporary
+        // file, which has no name yet.
+        const auto at_the_check = [&] {
+            bool file = false, temporary = false;
+            std::error_code error;
+            for (const auto& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+                const std::string target = fs::read_symlink(fd.path(), error).string();
+                file = file || target == a;
+                temporary = temporary || target.ends_with(" (deleted)");
+            }
+            return file && temporary;
+        };
+        for (int waited = 0; waited < 2000 && !at_the_check(); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(at_the_check()) << c.what << ": never reached the check";
+        EXPECT_EQ(entries(sub), std::set<std::string>{"a.srt"})
+            << c.what << ": named before the check";
+        const auto modified = fs::last_write_time(a);
+        write_bytes(a, c.edited);
+        if (c.time_put_back) fs::last_write_time(a, modified);
+        flock(held, LOCK_UN);
+        close(held);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), kExitFailed) << c.what;
+        EXPECT_NE(slurp(err).find(a + ": changed since it was read; left unchanged\n"),
+                  std::string::npos)
+            << c.what << ": " << slurp(err);
+        EXPECT_EQ(slurp(a), c.edited) << c.what;
+        EXPECT_EQ(entries(sub), std::set<std::string>{"a.srt"}) << c.what;
     }
-    // Its temporary file is named just before the check.
-    for (int waited = 0; waited < 2000 && entries(sub).size() < 2; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(entries(sub).size(), 2u) << "never reached the check";
-    write_bytes(a, "edited elsewhere");
-    flock(held, LOCK_UN);
-    close(held);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), kExitFailed);
-    EXPECT_NE(slurp(err).find(a + ": changed since it was read; left unchanged\n"),
-              std::string::npos)
-        << slurp(err);
-    EXPECT_EQ(slurp(a), "edited elsewhere");
-    EXPECT_EQ(entries(sub), std::set<std::string>{"a.srt"});
 }
 
 TEST_F(CliPosix, FolderThatCannotBeSyncedIsReported) {
@@ -398,38 +429,115 @@ TEST_F(CliPosix, FolderThatCannotBeSyncedIsReported) {
     EXPECT_EQ(entries(sub), std::set<std::string>{"a.srt"});
 }
 
-// regression guard for the safe replace: the write itself fails half way.
-TEST_F(CliPosix, WriteThatFailsHalfWayLeavesTheOriginal) {
-    const std::string big = [] {
-        std::string text;
-        for (int i = 0; i < 3000; ++i) text += "00:00:01,000 --> 00:00:02,000\r\ntext\r\n\r\n";
-        return text;
-    }();
-    const std::string a = file("a.srt", big);
-    const int status = in_child([&] {
-        // The file size limit cuts the temporary file's write short.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
-        return run({a}).status;
-    });
-    EXPECT_EQ(status, kExitFailed);
-    EXPECT_EQ(slurp(a), big);
-    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+std::string many_cues() {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "00:00:01,000 --> 00:00:02,000\r\ntext\r\n\r\n";
+    return text;
 }
 
-TEST_F(CliPosix, ProcessKilledHalfWayThroughTheWriteLeavesNoTrace) {
-    const std::string big(200 * 1024, 'x');
+// regression guard for the safe replace, and for the script beside the file:
+// the write itself fails half way.
+TEST_F(CliPosix, WriteThatFailsHalfWayLeavesTheOriginal) {
+    const std::string big = many_cues();
     const std::string a = file("a.srt", big);
-    const int status = in_child([&] {
-        // Left at its default, the file size signal kills the writer.
-        const rlimit limit{64 * 1024, 64 * 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
-        return run({a}).status;
-    });
-    EXPECT_EQ(status, 128 + SIGXFSZ);
-    EXPECT_EQ(slurp(a), big);
-    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{a}, std::vector<std::string>{"--form", "ass", a}}) {
+        const int status = in_child([&] {
+            // The file size limit cuts the temporary file's write short.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 * 1024, 64 * 1024};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+            return run(args).status;
+        });
+        EXPECT_EQ(status, kExitFailed) << args.size();
+        EXPECT_EQ(slurp(a), big) << args.size();
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"}) << args.size();
+    }
+}
+
+// Killed half way through writing, the file is as it was and no part of the
+// new one is anywhere, under its own name least of all: a player would load a
+// cut script as complete, and later runs would refuse to replace it.
+TEST_F(CliPosix, ProcessKilledHalfWayThroughTheWriteLeavesNoTrace) {
+    const std::string big = many_cues();
+    const std::string a = file("a.srt", big);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{a}, std::vector<std::string>{"--form", "ass", a}}) {
+        const int status = in_child([&] {
+            // Left at its default, the file size signal kills the writer.
+            const rlimit limit{64 * 1024, 64 * 1024};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+            return run(args).status;
+        });
+        EXPECT_EQ(status, 128 + SIGXFSZ) << args.size();
+        EXPECT_EQ(slurp(a), big) << args.size();
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"}) << args.size();
+    }
+}
+
+// Whatever stands at NAME.ass that is not a regular file is refused with what
+// it is, with or without --overwrite, and never written through: a link to
+// the SRT itself, or, for root in a folder a user owns, to a file of root's.
+TEST_F(CliPosix, ScriptNameTakenByAnythingButAFileIsRefusedWithWhatItIs) {
+    const std::string srt = file("film.srt", kSrt);
+    const std::string secret = file("secret", "root only");
+    chmod(secret.c_str(), 0600);
+    const fs::path script = dir_ / "film.ass";
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        const char* reason;
+    } cases[] = {
+        {"a link to the SRT",
+         [&] {
+             fs::create_symlink("film.srt", script);
+             return true;
+         },
+         "is a symbolic link"},
+        {"a link to another file",
+         [&] {
+             fs::create_symlink(secret, script);
+             return true;
+         },
+         "is a symbolic link"},
+        {"a dangling link",
+         [&] {
+             fs::create_symlink("gone", script);
+             return true;
+         },
+         "is a symbolic link"},
+        {"a folder", [&] { return fs::create_directory(script); }, "is a directory"},
+        {"a pipe", [&] { return mkfifo(script.c_str(), 0644) == 0; }, "is not a regular file"},
+        {"a device", [&] { return mknod(script.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        if (!c.make()) continue;  // a device needs root, and a system that allows it
+        for (const bool overwrite : {false, true}) {
+            std::vector<std::string> args = {"--form", "ass", srt};
+            if (overwrite) args.insert(args.begin(), "--overwrite");
+            const Outcome r = run_in_child(args, false);
+            EXPECT_EQ(r.status, kExitFailed) << c.what;
+            EXPECT_EQ(r.err, "bigsub-cli: " + script.string() + ": " + c.reason + "; left alone\n")
+                << c.what << ", --overwrite " << overwrite;
+            EXPECT_EQ(slurp(srt), kSrt) << c.what;
+            EXPECT_EQ(slurp(secret), "root only") << c.what;
+        }
+        EXPECT_EQ(fs::symlink_status(script).type() == fs::file_type::symlink,
+                  std::string(c.reason) == "is a symbolic link")
+            << c.what;
+        fs::remove(script);
+        EXPECT_EQ(entries(dir_), (std::set<std::string>{"film.srt", "secret"})) << c.what;
+    }
+    // A script of the user's: the hint, and only here; replaced on request.
+    write_bytes(script, "mine");
+    Outcome r = run({"--form", "ass", srt});
+    EXPECT_EQ(r.err, "bigsub-cli: " + script.string() +
+                         ": exists already; left alone (--overwrite replaces it)\n");
+    r = run({"--form", "ass", "--overwrite", srt});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_NE(slurp(script), "mine");
+    EXPECT_EQ(slurp(srt), kSrt);
 }
 
 class CliUnprivileged : public CliPosix {
@@ -541,6 +649,31 @@ TEST_F(CliUnprivileged, UnreadableFolderIsAFailureAndTheWalkGoesOn) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(slurp(seen), converted(kSrt));
+}
+
+// A folder the user may search and write but not read cannot be opened to
+// be flushed: the rename is done, and the run says it may not last.
+TEST_F(CliUnprivileged, FolderThatCannotBeOpenedToBeSyncedIsReported) {
+    const fs::path sub = dir_ / "unlisted";
+    fs::create_directory(sub);
+    const std::string a = (sub / "a.srt").string();
+    write_bytes(a, kSrt);
+    ASSERT_EQ(chown(sub.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(a.c_str(), kNobody, kNobody), 0);
+    chmod(sub.c_str(), 0333);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{a}, std::vector<std::string>{"--form", "ass", a}}) {
+        const Outcome r = run_in_child(args, true);
+        const std::string done = args.size() == 1 ? "replaced" : "created";
+        const std::string target = args.size() == 1 ? a : (sub / "a.ass").string();
+        EXPECT_EQ(r.status, kExitFailed) << done;
+        EXPECT_EQ(r.err,
+                  "bigsub-cli: " + target + ": " + done +
+                      ", but its folder could not be opened to be synced: Permission denied\n");
+    }
+    chmod(sub.c_str(), 0755);
+    EXPECT_EQ(slurp(a), converted(kSrt));
+    EXPECT_EQ(entries(sub), (std::set<std::string>{"a.ass", "a.srt"}));
 }
 
 }  // namespace

@@ -103,8 +103,15 @@ TEST_F(Cli, UsageErrorsTouchNothing) {
     const std::string a = file("a.srt", kSrt);
     const std::string b = file("b.srt", kSrt);
     const std::vector<std::vector<std::string>> cases = {
-        {},         {"--bogus", a}, {"--stdout", a, b}, {"--stdout", "--dry-run", a}, {a, "--size"},
-        {"-", "-"}, {"--stdout"},
+        {},
+        {"--bogus", a},
+        {"--stdout", a, b},
+        {"--stdout", "--dry-run", a},
+        {a, "--size"},
+        {"-", "-"},
+        {"--stdout"},
+        {"--overwrite", a},
+        {"--overwrite", "--form", "font", a},
     };
     for (const auto& args : cases) {
         const Outcome r = run(args);
@@ -114,6 +121,30 @@ TEST_F(Cli, UsageErrorsTouchNothing) {
     }
     EXPECT_EQ(slurp(a), kSrt);
     EXPECT_EQ(slurp(b), kSrt);
+}
+
+TEST_F(Cli, OverwriteWithoutTheAssFormSaysWhy) {
+    const Outcome r = run({"--overwrite", file("a.srt", kSrt)});
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "bigsub-cli: --overwrite goes with --form ass only (the other forms always replace "
+              "the FILE itself)");
+}
+
+// A name is shown, never acted on: a terminal's escape sequence or a line
+// end in it comes out escaped.
+TEST_F(Cli, ControlCharactersInNamesAreShownEscaped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold control characters";
+#endif
+    const std::string name = "a\x1b]0;pwned\x07\x1b[2J\nb\x7f.srt";
+    const std::string missing = (dir_ / name).string();
+    const std::string dir = dir_.string();
+    Outcome r = run({missing});
+    EXPECT_EQ(r.err.substr(0, r.err.find(": cannot open")),
+              "bigsub-cli: " + dir + "/a\\x1B]0;pwned\\x07\\x1B[2J\\x0Ab\\x7F.srt");
+    r = run({"--dry-run", file(name, kSrt)});
+    EXPECT_EQ(r.err, "2 timing lines: " + dir + "/a\\x1B]0;pwned\\x07\\x1B[2J\\x0Ab\\x7F.srt\n");
 }
 
 TEST_F(Cli, HelpAndVersion) {

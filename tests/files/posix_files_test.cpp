@@ -1,6 +1,9 @@
 // The replace against another program that moves names around between the
 // read and the rename, and against a second replace of the same file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,13 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-class Names : public ::testing::Test {
+class Names : public ScratchFolder {
 protected:
+    Names() : ScratchFolder("bigsub-names-") {}
     void SetUp() override {
-        dir_ = make_scratch_dir("bigsub-names-");
+        ScratchFolder::SetUp();
         fill();
     }
-    void TearDown() override { fs::remove_all(dir_); }
     void fill() {
         fs::create_directories(dir_ / "own");
         fs::create_directories(dir_ / "other");
@@ -38,7 +41,6 @@ protected:
         write_bytes(dir_ / "other" / "a.srt", "someone else's");
         fs::create_symlink("a.srt", dir_ / "own" / "link.srt");
     }
-    fs::path dir_;
 };
 
 // Each change is made between the read and the check, where the old replace
@@ -143,6 +145,115 @@ TEST_F(Names, OfTwoReplacesOfOneReadOnlyTheFirstSucceeds) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the second replace did not see the file changed";
     EXPECT_EQ(slurp(path), "first");
+    EXPECT_EQ(entries(dir_ / "own"), (std::set<std::string>{"a.srt", "link.srt"}));
+}
+
+// The script beside a file goes into the folder that was opened when the
+// file was read, beside the name it was read by.
+TEST_F(Names, WhatGoesBesideTheFileGoesToTheFolderItWasReadIn) {
+    const fs::path own = dir_ / "own";
+    const ReadResult through_link = read_whole_file((own / "link.srt").string());
+    ASSERT_TRUE(through_link.ok) << through_link.error;
+    const ReadResult read = read_whole_file((own / "a.srt").string());
+    ASSERT_TRUE(read.ok) << read.error;
+    fs::rename(own, dir_ / "own.old");
+    fs::create_directory_symlink(dir_ / "other", own);
+
+    WriteResult written = write_beside(read.origin, "a.ass", false, whole("script"));
+    EXPECT_TRUE(written.ok) << written.error;
+    written = write_beside(through_link.origin, "link.ass", false, whole("by the link"));
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(slurp(dir_ / "own.old" / "a.ass"), "script");
+    EXPECT_EQ(slurp(dir_ / "own.old" / "link.ass"), "by the link");
+    EXPECT_EQ(entries(dir_ / "other"), std::set<std::string>{"a.srt"});
+
+    // Never over what is there, even when it comes while the content is made.
+    written = write_beside(read.origin, "late.ass", false, [&](const PieceSink& put) {
+        write_bytes(dir_ / "own.old" / "late.ass", "came meanwhile");
+        put("script");
+        return true;
+    });
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, WriteResult::Failure::exists);
+    EXPECT_EQ(written.error, "exists already; left alone");
+    EXPECT_EQ(slurp(dir_ / "own.old" / "late.ass"), "came meanwhile");
+    EXPECT_EQ(entries(dir_ / "own.old"),
+              (std::set<std::string>{"a.ass", "a.srt", "late.ass", "link.ass", "link.srt"}));
+}
+
+// A run killed between naming its temporary file and the rename leaves it;
+// the next run in that folder removes it once it is stale, and nothing else.
+TEST_F(Names, StaleTemporaryFilesOfDeadRunsAreRemoved) {
+    const fs::path own = dir_ / "own";
+    const std::string path = (own / "a.srt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const ReadResult read = read_whole_file(path);
+        FailingSteps steps;
+        steps.before = [](Step step) {
+            if (step == Step::rename) raise(SIGKILL);
+        };
+        (void)replace_file(read.origin, whole("new"), steps);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(slurp(path), "original");
+    std::set<std::string> left = entries(own);
+    left.erase("a.srt");
+    left.erase("link.srt");
+    ASSERT_EQ(left.size(), 1u) << "killed at the rename, the named temporary file is there";
+    const std::string dead = *left.begin();
+
+    const auto age = [&](const fs::path& name) {
+        const timespec two_hours_ago[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), two_hours_ago, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    age(own / dead);
+    // Not ours, or not stale: kept.
+    write_bytes(own / ".bigsub-fresh000", "a run still writing");
+    write_bytes(own / ".bigsub-short", "another name");
+    write_bytes(own / "bigsub-abcdefgh", "another name");
+    fs::create_symlink(dir_ / "secret", own / ".bigsub-symlink0");
+    fs::create_directory(own / ".bigsub-folder00");
+    std::set<std::string> kept = {".bigsub-fresh000", ".bigsub-short", "bigsub-abcdefgh",
+                                  ".bigsub-symlink0", ".bigsub-folder00"};
+    for (const char* name :
+         {".bigsub-short", "bigsub-abcdefgh", ".bigsub-symlink0", ".bigsub-folder00"}) {
+        age(own / name);
+    }
+    if (geteuid() == 0) {
+        write_bytes(own / ".bigsub-others00", "another user's");
+        ASSERT_EQ(chown((own / ".bigsub-others00").c_str(), 65534, 65534), 0);
+        age(own / ".bigsub-others00");
+        kept.insert(".bigsub-others00");
+    }
+
+    const WriteResult written = replace_file(read_whole_file(path).origin, "new");
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(slurp(path), "new");
+    left = entries(own);
+    left.erase("a.srt");
+    left.erase("link.srt");
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(slurp(dir_ / "secret"), "root only");
+}
+
+// Another program that holds the file locked past the wait: the replace
+// gives up with the reason and leaves everything as it was.
+TEST_F(Names, AFileLockedPastTheWaitIsLeftAlone) {
+    const std::string path = (dir_ / "own" / "a.srt").string();
+    const ReadResult read = read_whole_file(path);
+    ASSERT_TRUE(read.ok) << read.error;
+    const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const WriteResult written = replace_file(read.origin, "new");
+    close(held);
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, WriteResult::Failure::left_unchanged);
+    EXPECT_EQ(written.error, "is locked by another program");
+    EXPECT_EQ(slurp(path), "original");
     EXPECT_EQ(entries(dir_ / "own"), (std::set<std::string>{"a.srt", "link.srt"}));
 }
 

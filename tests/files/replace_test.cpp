@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "files/file_io.h"
 #include "files/replace_steps.h"
@@ -19,16 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-class Replace : public ::testing::Test {
+class Replace : public ScratchFolder {
 protected:
-    void SetUp() override { dir_ = make_scratch_dir("bigsub-replace-"); }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string file(const std::string& name, const std::string& bytes) {
-        write_bytes(dir_ / name, bytes);
-        return (dir_ / name).string();
-    }
-    fs::path dir_;
+    Replace() : ScratchFolder("bigsub-replace-") {}
 };
 
 const ContentSource kNew = [](const PieceSink& put) {
@@ -78,6 +72,28 @@ TEST_F(Replace, AnyStepThatFailsLeavesTheFileAndNoTrace) {
     }
 }
 
+// The write fails after some of the content went out: a full disk half way.
+TEST_F(Replace, WriteThatFailsAfterSomeWritesLeavesTheFileAndNoTrace) {
+    // Pieces past the writer's buffer, so that the content takes several writes.
+    const ContentSource large = [](const PieceSink& put) {
+        for (int i = 0; i < 8; ++i) put(std::string(200000, static_cast<char>('a' + i)));
+        return true;
+    };
+    for (const bool proc_mounted : {true, false}) {
+        for (const int writes : {1, 2, 5}) {
+            const std::string path = file("a.srt", "original");
+            FailingSteps steps(Step::write);
+            steps.writes_before_failing = writes;
+            steps.proc_mounted = proc_mounted;
+            const WriteResult written = replace_file(read_whole_file(path).origin, large, steps);
+            EXPECT_FALSE(written.ok) << writes;
+            EXPECT_EQ(written.error, "injected failure") << writes;
+            EXPECT_EQ(slurp(path), "original") << writes;
+            EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"}) << writes;
+        }
+    }
+}
+
 TEST_F(Replace, WithoutProcTheTemporaryFileIsNamedFromTheStart) {
     const std::string path = file("a.srt", "original");
     FailingSteps steps;
@@ -110,6 +126,16 @@ TEST_F(Replace, FileChangedAfterTheReadIsNotWritten) {
          [&] { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1)); },
          {"a.srt"}},
         {"removed", [&] { fs::remove(path); }, {}},
+        // As `touch -r`, `cp -p` or `rsync -t --inplace` leave an edit: only
+        // the change time tells.
+        {"edited to the same size, its modification time put back",
+         [&] {
+             const auto modified = fs::last_write_time(path);
+             std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past a clock tick
+             write_bytes(path, "ORIGINAL");
+             fs::last_write_time(path, modified);
+         },
+         {"a.srt"}},
     };
     for (const auto& c : cases) {
         write_bytes(path, "original");

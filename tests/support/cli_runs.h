@@ -38,9 +38,9 @@ inline Outcome run(const std::vector<std::string>& args, const std::string& inpu
     return run_with(args, in);
 }
 
-class CliFiles : public ::testing::Test {
+class CliFiles : public ScratchFolder {
 protected:
-    void SetUp() override { dir_ = make_scratch_dir("bigsub-cli-"); }
+    CliFiles() : ScratchFolder("bigsub-cli-") {}
     void TearDown() override {
         // Give back write bits so that everything can be removed.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
@@ -49,15 +49,8 @@ protected:
                                              std::filesystem::perm_options::add);
             }
         }
-        std::filesystem::remove_all(dir_);
+        ScratchFolder::TearDown();
     }
-
-    std::string file(const std::string& name, const std::string& bytes) {
-        write_bytes(dir_ / name, bytes);
-        return (dir_ / name).string();
-    }
-
-    std::filesystem::path dir_;
 };
 
 }  // namespace bigsub::test_support

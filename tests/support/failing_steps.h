@@ -13,9 +13,9 @@
 
 namespace bigsub::test_support {
 
-enum class Step { create, write, keep_attributes, flush, name, check, rename, sync_folder };
+enum class Step { create, write, keep_attributes, flush, check, name, rename, sync_folder };
 inline constexpr Step kAllSteps[] = {Step::create, Step::write,      Step::keep_attributes,
-                                     Step::flush,  Step::name,       Step::check,
+                                     Step::flush,  Step::check,      Step::name,
                                      Step::rename, Step::sync_folder};
 
 // Content given whole, for the replace that takes steps.
@@ -33,12 +33,18 @@ public:
 
     std::function<void(Step)> before;  // runs before each step is taken
     bool proc_mounted = true;          // false: as on a system without /proc
+    // The write step fails only after this many writes went through.
+    int writes_before_failing = 0;
 
     bool can_name_later() override { return proc_mounted && real_->can_name_later(); }
     std::string create_temporary(const FileOrigin& origin, bool unnamed) override {
         return take(Step::create, [&] { return real_->create_temporary(origin, unnamed); });
     }
     std::string write(std::string_view bytes) override {
+        if (failing_ == Step::write && writes_ < writes_before_failing) {
+            ++writes_;
+            return real_->write(bytes);
+        }
         return take(Step::write, [&] { return real_->write(bytes); });
     }
     std::string keep_attributes(const FileOrigin& origin) override {
@@ -70,6 +76,7 @@ private:
 
     std::unique_ptr<ReplaceSteps> real_;
     std::optional<Step> failing_;
+    int writes_ = 0;
 };
 
 }  // namespace bigsub::test_support

@@ -33,6 +33,28 @@ inline std::string slurp(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A test with a scratch folder of its own, removed afterwards.
+class ScratchFolder : public ::testing::Test {
+protected:
+    explicit ScratchFolder(std::string_view prefix) : prefix_(prefix) {}
+    void SetUp() override { dir_ = make_scratch_dir(prefix_); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // A file of these bytes in the folder; its path.
+    std::string file(const std::string& name, std::string_view bytes) {
+        write_bytes(dir_ / name, bytes);
+        return (dir_ / name).string();
+    }
+
+    std::filesystem::path dir_;
+
+private:
+    std::string prefix_;
+};
+
 // The names in a folder, to see that nothing was left behind.
 inline std::set<std::string> entries(const std::filesystem::path& dir) {
     std::set<std::string> names;

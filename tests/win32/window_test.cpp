@@ -121,7 +121,9 @@ protected:
                 PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
                 return;
             }
-            SetWindowTextA(name_box, answer.file->c_str());
+            // Typed as a person types it: any character, whatever the code page.
+            const std::u8string name(answer.file->begin(), answer.file->end());
+            SetWindowTextW(name_box, fs::path(name).wstring().c_str());
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
             return;
         }
@@ -391,6 +393,50 @@ TEST_F(Win32Window, DroppedFileSkipsTheDialog) {
     EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
     // The dialog starts on it: in its folder, with its name.
     EXPECT_EQ(dialogs_seen_, std::vector<std::string>{"dropped.srt"});
+}
+
+// A name the code page cannot spell, dropped or chosen in the dialog, is
+// that file: through the ANSI calls Château.srt was Chateau.srt, and a Thai
+// name no file at all. (Under Wine such names exist on disk only in a UTF-8
+// locale; .ci/win32 runs this test there too.)
+TEST_F(Win32Window, NamesOutsideTheCodePageAreThemselves) {
+    const fs::path dropped = dir_ / L"Ch\u00E2teau.srt";
+    const fs::path chosen = dir_ / L"\u0E44\u0E17\u0E22.srt";
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:04,000\r\nx\r\n";
+    for (const fs::path& path : {dropped, chosen, dir_ / L"Chateau.srt"}) {
+        HANDLE created = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE)
+            GTEST_SKIP() << "the Unix locale cannot spell the name";
+        DWORD written = 0;
+        WriteFile(created, srt.data(), static_cast<DWORD>(srt.size()), &written, nullptr);
+        CloseHandle(created);
+    }
+    const std::u8string chosen_name = chosen.u8string();
+    answers_ = {{std::nullopt, IDYES},
+                {std::nullopt, IDOK},
+                {std::string(chosen_name.begin(), chosen_name.end()), 0},
+                {std::nullopt, IDYES},
+                {std::nullopt, IDOK}};
+    run([&] {
+        // What the shell hands over: one wide name, the list ending in two zeros.
+        const std::wstring name = dropped.wstring();
+        HGLOBAL files = GlobalAlloc(GHND, sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t));
+        auto* header = static_cast<DROPFILES*>(GlobalLock(files));
+        header->pFiles = sizeof(DROPFILES);
+        header->fWide = TRUE;
+        name.copy(reinterpret_cast<wchar_t*>(header + 1), name.size());
+        GlobalUnlock(files);
+        SendMessageA(window(), WM_DROPFILES, reinterpret_cast<WPARAM>(files), 0);
+        SendMessageA(handle(ControlId::open_button), BM_CLICK, 0, 0);
+    });
+    const std::string expected = convert_subtitles(srt, kStyleTagDefault, kPromoTagDefault).output;
+    EXPECT_EQ(slurp(dropped), expected);
+    EXPECT_EQ(slurp(chosen), expected);
+    EXPECT_EQ(slurp(dir_ / L"Chateau.srt"), srt);
+    ASSERT_EQ(boxes_.size(), 4u);
+    EXPECT_EQ(boxes_[1].text, kWriteSucceeded);
+    EXPECT_EQ(boxes_[3].text, kWriteSucceeded);
 }
 
 TEST_F(Win32Window, ConvertsAFileThroughTheRealDialogAndBoxes) {
