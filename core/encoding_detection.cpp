@@ -256,10 +256,9 @@ double plausibility(char32_t c, char32_t before, char32_t after, Encoding encodi
         const double context = a == own || b == own ? 1.0 : (a != 0 || b != 0) ? -1.5 : -0.5;
         // Greek's final sigma ends a word, and no word turns to capitals
         // after a small letter (Chinese read as Cyrillic does, all the time).
-        const double misplaced = (c == 0x3C2 && b == own ? -4.0 : 0.0) +
-                                 (a == own && letter_case(before) < 0 && letter_case(c) > 0
-                                      ? -4.0
-                                      : 0.0);
+        const double misplaced =
+            (c == 0x3C2 && b == own ? -4.0 : 0.0) +
+            (a == own && letter_case(before) < 0 && letter_case(c) > 0 ? -4.0 : 0.0);
         return letter_weight(c, script_of(encoding)) + context + misplaced;
     }
     // Punctuation subtitles use: quotes, dashes, the ellipsis, degrees.
