@@ -75,11 +75,12 @@ void append_unit(char16_t unit, bool big_endian, std::string& out) {
 
 namespace {
 
-// UTF-32 units read in one byte order: every one a code point, some of
-// them not zero. Looks at the first units only; the rest must follow suit.
+// UTF-32 units read in one byte order: every one a code point, at least
+// half of them ASCII. Looks at the first units only; the rest must follow suit.
 bool looks_like_utf32(std::string_view bytes, bool big_endian) noexcept {
     if (bytes.size() < 4 || bytes.size() % 4 != 0) return false;
     bool any = false;
+    std::size_t units = 0, ascii = 0;
     for (std::size_t i = 0; i < bytes.size() && i < 4096; i += 4) {
         std::uint32_t unit = 0;
         for (std::size_t k = 0; k < 4; ++k) {
@@ -88,8 +89,12 @@ bool looks_like_utf32(std::string_view bytes, bool big_endian) noexcept {
         }
         if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) return false;
         any = any || unit != 0;
+        ++units;
+        ascii += unit < 0x80 ? 1 : 0;
     }
-    return any;
+    // A subtitle is mostly digits and ASCII signs: UTF-16 text can pair
+    // into code points too, but seldom into ASCII ones.
+    return any && units >= 2 && ascii * 2 >= units;
 }
 
 }  // namespace

@@ -34,14 +34,10 @@ ReadResult read_stream(std::istream& in, std::size_t limit) {
 }
 
 std::optional<std::string> why_not_convertible(std::string_view bytes) {
-    // UTF-16 is converted as such, zero bytes and all.
-    const Encoding encoding = detect_encoding(bytes);
-    if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) return std::nullopt;
-    const void* zero = std::memchr(bytes.data(), 0, bytes.size());
-    if (zero == nullptr) return std::nullopt;
-    const auto offset = static_cast<const char*>(zero) - bytes.data();
-    return "holds a zero byte at offset " + std::to_string(offset) +
-           " (UTF-16 or not a text file?)";
+    // UTF-16 is converted as such, zero bytes and all; the one refusal and
+    // its words are the conversion's own.
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    return why_not_text(bytes, utf16);
 }
 
 WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
