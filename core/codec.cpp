@@ -155,11 +155,14 @@ PairRule pair_rule(Encoding encoding) noexcept {
 }
 
 char32_t pair_character(const std::uint16_t* table, std::uint8_t lead, std::uint8_t trail) {
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return kReplacement;
     const std::uint16_t mapped = table[(lead - 0x81) * kPairTrails + (trail - 0x40)];
     return mapped == 0 ? kReplacement : mapped;
 }
 
 char32_t gbk_character(std::uint8_t lead, std::uint8_t trail) noexcept {
+    // 0x80 and 0xFF lead no GBK character, though the pair rule steps over them.
+    if (lead < 0x81 || lead > 0xFE || !gb_trail(trail)) return kReplacement;
     const std::size_t place = trail - 0x40 - (trail > 0x7F ? 1 : 0);
     const std::uint16_t mapped = kGbkToUnicode[(lead - 0x81) * kGbkTrails + place];
     return mapped == 0 ? kReplacement : mapped;

@@ -99,11 +99,16 @@ void file_forms(std::string_view data) {
         require(is_valid_utf8(out) || !is_well_formed(codec, body), "the script is valid UTF-8");
     }
     // Undoing gives the original back: what was inserted, and only that, is
-    // taken out (for an original that holds no insert of its own).
-    const std::string expected = test_support::closed(input, options);
-    if (form.output == FormOutput::file_encoding && test_support::outside_undo_limits(input) &&
-        !unconvert_file(expected).found) {
-        const Unconverted back = unconvert_file(result.output);
+    // taken out (for an original that holds no insert of its own). Undone
+    // in the code page it was converted in: a few random bytes may read as
+    // another one once the inserts stand among them.
+    ConversionOptions in_its_code_page = options;
+    in_its_code_page.encoding = result.encoding;
+    const std::string expected = test_support::closed(input, in_its_code_page);
+    if (form.output == FormOutput::file_encoding &&
+        test_support::outside_undo_limits(input, in_its_code_page) &&
+        !unconvert_file(expected, in_its_code_page).found) {
+        const Unconverted back = unconvert_file(result.output, in_its_code_page);
         require(back.found == (result.output != expected), "undo finds what was inserted");
         require(!back.found || back.original == expected, "undo gives the original back");
     }

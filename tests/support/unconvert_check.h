@@ -16,7 +16,10 @@ namespace bigsub::test_support {
 inline std::string closed(const std::string& original, const ConversionOptions& options) {
     const Encoding encoding = encoding_for(original, options);
     const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
-    const std::string_view bom = byte_order_mark(encoding);
+    // A named UTF-16 may have no byte order mark.
+    const std::string_view bom = original.starts_with(byte_order_mark(encoding))
+                                     ? byte_order_mark(encoding)
+                                     : std::string_view();
     std::string text = original.substr(bom.size());
     if (utf16) text = utf16_to_utf8(text, encoding == Encoding::utf16be).text;
     const bool pairs = encoding == Encoding::gbk;
@@ -38,11 +41,15 @@ inline std::string closed(const std::string& original, const ConversionOptions& 
 // may be read back with the other split, and so may a GBK file with a line
 // end right after the first byte of a pair (which takes a CR or LF into the
 // pair, or the line end the conversion puts after its last line).
-inline bool outside_undo_limits(const std::string& original) {
-    const Encoding encoding = detect_encoding(original);
+inline bool outside_undo_limits(const std::string& original,
+                                const ConversionOptions& options = {}) {
+    const Encoding encoding = encoding_for(original, options);
     std::string text = original;
     if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) {
-        text = utf16_to_utf8(text.substr(2), encoding == Encoding::utf16be).text;
+        const std::string_view bom = byte_order_mark(encoding);
+        text = utf16_to_utf8(text.substr(original.starts_with(bom) ? bom.size() : 0),
+                             encoding == Encoding::utf16be)
+                   .text;
     }
     bool crlf = false, lone = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
