@@ -29,17 +29,24 @@ std::string hex_bgr(const RgbColour& c) {
 void append_ass_time(std::int64_t ms, std::string& out) {
     if (ms < 0) ms = 0;
     const std::int64_t cs = (ms + 5) / 10;
-    out += std::to_string(cs / 360000);
-    const auto two = [&out](std::int64_t v) {
-        out += static_cast<char>('0' + v / 10);
-        out += static_cast<char>('0' + v % 10);
+    char text[32];
+    std::size_t n = sizeof text;
+    const auto two = [&](std::int64_t v) {
+        text[--n] = static_cast<char>('0' + v % 10);
+        text[--n] = static_cast<char>('0' + v / 10);
     };
-    out += ':';
-    two(cs / 6000 % 60);
-    out += ':';
-    two(cs / 100 % 60);
-    out += '.';
     two(cs % 100);
+    text[--n] = '.';
+    two(cs / 100 % 60);
+    text[--n] = ':';
+    two(cs / 6000 % 60);
+    text[--n] = ':';
+    std::int64_t hours = cs / 360000;
+    do {
+        text[--n] = static_cast<char>('0' + hours % 10);
+        hours /= 10;
+    } while (hours > 0);
+    out.append(text + n, sizeof text - n);
 }
 
 std::optional<RgbColour> srt_colour(std::string_view value) noexcept {

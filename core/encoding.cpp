@@ -191,14 +191,38 @@ void append_utf16(std::string_view utf8, bool big_endian, std::string& out) {
 std::string gbk_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint8_t lead = byte_at(bytes, i);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
+    // Characters are gathered in a small buffer and runs of ASCII copied
+    // whole: a subtitle file is mostly either.
+    char gathered[4096 + 4];
+    std::size_t used = 0;
+    const auto put = [&](char32_t c) {
+        if (c < 0x800) {
+            gathered[used++] = static_cast<char>(0xC0 | (c >> 6));
+        } else {
+            gathered[used++] = static_cast<char>(0xE0 | (c >> 12));
+            gathered[used++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        gathered[used++] = static_cast<char>(0x80 | (c & 0x3F));
+        if (used >= 4096) {
+            out.append(gathered, used);
+            used = 0;
+        }
+    };
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size;) {
+        if (byte_at(bytes, i) < 0x80) {
+            std::size_t end = i + 1;
+            while (end < size && byte_at(bytes, end) < 0x80) ++end;
+            out.append(gathered, used);
+            used = 0;
+            out.append(bytes.substr(i, end - i));
+            i = end;
             continue;
         }
+        const std::uint8_t lead = byte_at(bytes, i);
         char32_t c = kReplacement;
-        if (lead >= 0x81 && lead <= 0xFE && i + 1 < bytes.size()) {
+        std::size_t length = 1;
+        if (lead >= 0x81 && lead <= 0xFE && i + 1 < size) {
             const std::uint8_t trail = byte_at(bytes, i + 1);
             if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
                 const std::size_t place = trail - 0x40 - (trail > 0x7F ? 1 : 0);
@@ -206,11 +230,13 @@ std::string gbk_to_utf8(std::string_view bytes) {
                 if (mapped != 0) c = mapped;
                 // A pair is one character even when unmapped, as the
                 // window's line splitting takes it.
-                ++i;
+                length = 2;
             }
         }
-        append_code_point(c, out);
+        put(c);
+        i += length;
     }
+    out.append(gathered, used);
     return out;
 }
 
