@@ -100,13 +100,13 @@ measure() {  # measure BACKEND FILE
     fi
     sleep 1
     start=$(now)
-    xdotool key Return
+    xdotool key --delay 0 Return
     wait_for_window --name "字幕加大" >/dev/null
-    xdotool key y
+    xdotool key --delay 0 y
     wait_until_gone --name "字幕加大"
     answered=$(now)
     wait_for_window --name "信息" >/dev/null
-    xdotool key Return
+    xdotool key --delay 0 Return
     wait_until_gone --name "信息"
     reported=$(now)
     echo "$(((answered - start) / 1000)) $(((reported - answered) / 1000))"
