@@ -100,6 +100,13 @@ public:
     virtual WriteResult write_file(const FileOrigin& origin, std::string_view bytes) {
         return replace_file(origin, bytes);
     }
+    // Creates a file that must not exist yet (the ass form's script).
+    virtual WriteResult create_file(std::string_view path, std::string_view bytes) {
+        return create_new_file(path, [bytes](const PieceSink& put) {
+            put(bytes);
+            return true;
+        });
+    }
 };
 
 }  // namespace bigsub

@@ -20,7 +20,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -30,6 +32,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -37,11 +40,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "platform/qt/gbk.h"
 #include "ui/input_rules.h"
+#include "ui/messages.h"
 
 // Resources of a static library are registered by hand, outside any
 // namespace.
@@ -123,6 +129,19 @@ bool display_available() {
            std::getenv("QT_QPA_PLATFORM") != nullptr;
 }
 
+void install_translations() {
+    if (QCoreApplication::instance() == nullptr) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    // "qt" gathers qtbase and the rest; without a catalog for the language
+    // the texts stay Qt's own English.
+    if (translator->load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
 std::filesystem::path program_file() {
     return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
 }
@@ -157,58 +176,79 @@ struct QtPlatform::State : QObject {
     }
 
     // A big text goes into the content box piece by piece: the first piece
-    // at once, the rest from the event loop, so that the window answers (and
-    // the flow goes on to its confirmation) while the box fills. The box
-    // takes no edit until it holds everything; its bytes are the shadow's
-    // meanwhile. A piece is about what a screenful of lines costs.
-    static constexpr qsizetype kFillPiece = 64 * 1024;
-    QString unfilled;  // the text being filled in
-    qsizetype filled = 0;
+    // at once, the rest from a zero timer, which Qt runs only once the
+    // window system's events are handled, so that the window answers (and
+    // the flow goes on to its confirmation, which takes keys at once) while
+    // the box fills. Each piece is decoded only when its turn comes, and is
+    // small, so that a key never waits long behind one. The box takes no
+    // edit until it holds everything; its bytes are the shadow's meanwhile.
+    static constexpr std::size_t kFillPiece = 16 * 1024;  // bytes
+    std::string unfilled;                                 // the bytes being filled in
+    std::size_t filled = 0;
+    Encoding fill_encoding = Encoding::ansi;
     bool filling = false;
     QTimer fill_timer;
 
-    // Where the piece starting at `from` ends, never between the two halves
-    // of a surrogate pair.
-    qsizetype piece_end(qsizetype from) const {
-        qsizetype end = std::min(unfilled.size(), from + kFillPiece);
-        if (end < unfilled.size() && unfilled.at(end - 1).isHighSurrogate()) ++end;
-        return end;
+    // Where the piece starting at `from` ends: after a line feed, which is
+    // neither half of a CR LF nor part of a two-byte character, in GBK as in
+    // UTF-8; or at the end.
+    std::size_t piece_end(std::size_t from) const {
+        if (unfilled.size() - from <= kFillPiece) return unfilled.size();
+        const std::size_t line_feed = unfilled.find('\n', from + kFillPiece - 1);
+        return line_feed == std::string::npos ? unfilled.size() : line_feed + 1;
     }
 
-    void fill_content_box(QString text) {
+    void fill_content_box(std::string_view text, Encoding encoding) {
         fill_timer.stop();
-        unfilled = std::move(text);
+        unfilled.assign(text);
+        fill_encoding = encoding;
         filled = piece_end(0);
         filling = true;
-        content_box->setPlainText(unfilled.first(filled));
+        content_box->setPlainText(
+            shown_text(std::string_view(unfilled).substr(0, filled), encoding));
         filling = false;
         const bool more = filled < unfilled.size();
         content_box->setReadOnly(more);
         if (more) {
             fill_timer.start(0);
         } else {
-            unfilled.clear();
+            std::string().swap(unfilled);
         }
     }
 
     void fill_more() {
-        const qsizetype end = piece_end(filled);
-        QTextDocument* document = content_box->document();
-        // The pieces are no edit that Undo could take back piece by piece.
-        document->setUndoRedoEnabled(false);
-        QTextCursor cursor(document);
-        cursor.movePosition(QTextCursor::End);
-        filling = true;
-        cursor.insertText(QStringView(unfilled).sliced(filled, end - filled).toString());
-        filling = false;
-        document->setUndoRedoEnabled(true);
-        filled = end;
+        try {
+            const std::size_t end = piece_end(filled);
+            const QString piece =
+                shown_text(std::string_view(unfilled).substr(filled, end - filled), fill_encoding);
+            QTextDocument* document = content_box->document();
+            // The pieces are no edit that Undo could take back piece by piece.
+            document->setUndoRedoEnabled(false);
+            QTextCursor cursor(document);
+            cursor.movePosition(QTextCursor::End);
+            filling = true;
+            cursor.insertText(piece);
+            filling = false;
+            document->setUndoRedoEnabled(true);
+            filled = end;
+        } catch (const std::bad_alloc&) {
+            // The box keeps what it shows and takes no edit; the conversion
+            // works from the bytes, which are whole.
+            filling = false;
+            fill_timer.stop();
+            std::string().swap(unfilled);
+            content_box->document()->setUndoRedoEnabled(true);
+            out_of_memory();
+            return;
+        }
         if (filled == unfilled.size()) {
             fill_timer.stop();
-            unfilled.clear();
+            std::string().swap(unfilled);
             content_box->setReadOnly(false);
         }
     }
+    // Set by the platform: says that memory ran out, with the program's message.
+    std::function<void()> out_of_memory = [] {};
 
     // The outer size includes the frame, which the window manager reports
     // only some time after the window is shown: whenever it changes, the
@@ -256,19 +296,18 @@ struct QtPlatform::State : QObject {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDropEvent*>(event);
-                if (!dropped_file(*drag).isEmpty()) drag->acceptProposedAction();
+                if (!dropped_file(*drag).empty()) drag->acceptProposedAction();
                 return true;
             }
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
-                const QString file = dropped_file(*drop);
-                if (file.isEmpty()) return true;
+                std::string file = dropped_file(*drop);
+                if (file.empty()) return true;
                 drop->acceptProposedAction();
                 // The flow shows modal boxes: it runs once the drop is over,
                 // not inside it, where the program that dragged would wait.
-                QTimer::singleShot(0, window.get(), [this, name = QFile::encodeName(file)] {
-                    events->file_dropped(name.toStdString());
-                });
+                QTimer::singleShot(0, window.get(),
+                                   [this, name = std::move(file)] { events->file_dropped(name); });
                 return true;
             }
             default:
@@ -277,10 +316,15 @@ struct QtPlatform::State : QObject {
         return false;
     }
 
-    // The first local file among what is dragged; empty when there is none.
-    static QString dropped_file(const QDropEvent& drop) {
+    // The first local file among what is dragged, as the file system's
+    // bytes: the URL's path percent-decoded, never through a QString, so
+    // that a name that is not UTF-8 stays itself. Empty when there is none.
+    static std::string dropped_file(const QDropEvent& drop) {
         for (const QUrl& url : drop.mimeData()->urls()) {
-            if (url.isLocalFile()) return url.toLocalFile();
+            if (!url.isLocalFile()) continue;
+            const QByteArray path =
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+            if (!path.isEmpty()) return path.toStdString();
         }
         return {};
     }
@@ -346,6 +390,11 @@ QtPlatform::QtPlatform() : state_(std::make_unique<State>()) {
     QObject::connect(&state_->fill_timer, &QTimer::timeout, [s = state_.get()] { s->fill_more(); });
     QObject::connect(&state_->frame_watch, &QTimer::timeout,
                      [s = state_.get()] { s->watch_frame(); });
+    // Not from inside the timer's piece: once the event loop is back.
+    state_->out_of_memory = [this] {
+        QTimer::singleShot(0, state_->window.get(),
+                           [this] { show_message(*this, kOutOfMemory, MessageIcon::error); });
+    };
 }
 
 QtPlatform::~QtPlatform() = default;
@@ -485,7 +534,7 @@ void QtPlatform::set_box_text(ControlId box, std::string_view text, Encoding enc
     s.setting = true;
     s.shadows[box] = {std::string(text), true, encoding};
     if (box == ControlId::content_box) {
-        s.fill_content_box(shown_text(text, encoding));
+        s.fill_content_box(text, encoding);
     } else {
         s.size_box->setText(shown_text(text, encoding));
     }
