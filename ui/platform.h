@@ -42,7 +42,6 @@ struct FileDialogRequest {
     ByteText initial_file;            // at most 259 bytes
     ByteText initial_directory;       // empty: the system's choice
     ByteText default_extension;       // empty: none
-    bool hide_read_only = true;
     bool file_must_exist = false;
     bool path_must_exist = false;
     bool prompt_to_overwrite = false;

@@ -5,6 +5,10 @@
 //    typing filter, ahead of the focused control
 //  - byte-exact edit boxes, the file-open dialog, message boxes with Chinese
 //    buttons, and the wait cursor
+// Of a file dialog request it ignores path_must_exist (the dialog returns
+// only existing files when the file must exist), prompt_to_create (the open
+// dialog never creates) and keep_current_directory (Qt's dialog never
+// changes the current directory).
 
 #include "platform/qt/qt_platform.h"
 
@@ -37,6 +41,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -151,14 +157,14 @@ struct QtPlatform::State : QObject {
     std::unique_ptr<QWidget> window;
     std::map<ControlId, QWidget*> widgets;
     QPlainTextEdit* content_box = nullptr;
-    QLineEdit* size_box = nullptr;
+
     // The bytes last set into each edit box, good until the user edits it.
     struct Shadow {
         std::string bytes;
         bool valid = false;
         Encoding encoding = Encoding::ansi;  // how the box shows them
     };
-    std::map<ControlId, Shadow> shadows;
+    std::array<Shadow, kControlIdCount> shadows{};  // by ControlId; only edit boxes use theirs
     bool setting = false;
     bool cursor_remembered = false;
 
@@ -171,7 +177,7 @@ struct QtPlatform::State : QObject {
 
     void changed(ControlId box) {
         if (filling) return;  // our own filling in, after the setting was reported
-        if (!setting) shadows[box].valid = false;
+        if (!setting) shadows[index_of(box)].valid = false;
         events->raise(box, Event::content_changed);
     }
 
@@ -377,7 +383,8 @@ struct QtPlatform::State : QObject {
         // X11 gives Delete the text U+007F; it edits, as Backspace does.
         const bool editing_key = press->key() == Qt::Key_Delete ||
                                  (!press->text().isEmpty() && press->text().front() == QChar(0x7F));
-        if (watched == size_box && !editing_shortcut && !editing_key && !press->text().isEmpty()) {
+        if (control_settings(focused).digits_and_minus_only && !editing_shortcut && !editing_key &&
+            !press->text().isEmpty()) {
             const unsigned character = press->text().front().unicode();
             if (!size_box_accepts(character)) return true;  // discarded, no event
         }
@@ -455,7 +462,6 @@ bool QtPlatform::create_window(EventSink& events) {
                 QObject::connect(edit, &QLineEdit::textChanged,
                                  [&s, id = settings.id] { s.changed(id); });
                 edit->setText(from_gbk(settings.text));
-                s.size_box = edit;
                 made = edit;
                 break;
             }
@@ -520,23 +526,27 @@ void QtPlatform::run_event_loop() {
 }
 
 ByteText QtPlatform::box_text(ControlId box) {
+    assert(is_edit_box(box) && "only the edit boxes have content");
     State& s = *state_;
-    const State::Shadow& shadow = s.shadows[box];
+    const State::Shadow& shadow = s.shadows[index_of(box)];
     if (shadow.valid) return shadow.bytes;
-    if (box == ControlId::content_box) {
-        return typed_bytes(s.content_box->toPlainText(), shadow.encoding);
+    QWidget* edit = s.widgets.at(box);
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(edit)) {
+        return typed_bytes(lines->toPlainText(), shadow.encoding);
     }
-    return to_gbk(s.size_box->text());
+    return to_gbk(static_cast<QLineEdit*>(edit)->text());
 }
 
 void QtPlatform::set_box_text(ControlId box, std::string_view text, Encoding encoding) {
+    assert(is_edit_box(box) && "only the edit boxes have content");
     State& s = *state_;
     s.setting = true;
-    s.shadows[box] = {std::string(text), true, encoding};
-    if (box == ControlId::content_box) {
+    s.shadows[index_of(box)] = {std::string(text), true, encoding};
+    QWidget* edit = s.widgets.at(box);
+    if (edit == s.content_box) {
         s.fill_content_box(text, encoding);
-    } else {
-        s.size_box->setText(shown_text(text, encoding));
+    } else if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+        line->setText(shown_text(text, encoding));
     }
     s.setting = false;
 }
