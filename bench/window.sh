@@ -128,6 +128,8 @@ for backend in qt win32; do
         [ -x "$wine" ] || wine=wine64
         timeout 300 "$wine" wineboot --init >/dev/null 2>&1
         timeout 60 wineserver -w >/dev/null 2>&1
+        source "$root/tests/support/wine_fonts.sh"
+        use_song_font "$wine"
     fi
     confirmed=$(printf '%-8s %-13s' "$backend" confirmation)
     reported=$(printf '%-8s %-13s' "$backend" report)
