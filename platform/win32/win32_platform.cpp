@@ -20,6 +20,7 @@
 #include <array>
 #include <cassert>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/input_rules.h"
@@ -42,8 +43,9 @@ constexpr UINT_PTR kFillTimer = 1;
 // as everything before it, so that a text of N units takes about log2(N)
 // appends: an edit control may spend time on its whole text at every
 // append (Wine's takes a tenth of a second per append at 1 MB), and a few
-// appends cost hardly more than setting the text at once. In UTF-16 units;
-// a piece ends after a line feed, which is never half of a surrogate pair.
+// appends cost hardly more than setting the text at once. In bytes of the
+// text; a piece ends after a line feed, which is no part of a two-byte
+// character in GBK nor in UTF-8, and is decoded only when its turn comes.
 constexpr std::size_t kFirstFillPiece = 32 * 1024;
 // The longest one timer message goes on filling while nothing waits, so that
 // the system's own idle work still comes round.
@@ -68,7 +70,7 @@ struct BoxShadow {
 
 // Bytes in a code page (CP_UTF8 for a UTF-8 subtitle file, CP_ACP for the
 // rest) to the system's wide characters, as the ANSI calls would read them.
-std::wstring wide_from(UINT code_page, const std::string& bytes) {
+std::wstring wide_from(UINT code_page, std::string_view bytes) {
     if (bytes.empty()) return {};
     const int size = static_cast<int>(bytes.size());
     const int length = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
@@ -96,7 +98,8 @@ struct Win32Platform::State {
     // so that the window answers (and the flow goes on to its confirmation,
     // which takes keys at once) while the box fills. The box takes no edit
     // until it holds everything; its bytes are the shadow's meanwhile.
-    std::wstring unfilled;
+    std::string unfilled;  // the bytes being filled in
+    UINT fill_code_page = CP_ACP;
     std::size_t filled = 0;
     std::size_t fill_piece = kFirstFillPiece;
     bool filling = false;
@@ -106,7 +109,7 @@ struct Win32Platform::State {
     int modal_open = 0;
     DWORD last_redraw = 0;
     std::size_t piece_end(std::size_t from) const;
-    void fill_content_box(std::wstring text);
+    void fill_content_box(std::string text, UINT code_page);
     void fill_more();
 
     HWND& control(ControlId id) { return controls[index_of(id)]; }
@@ -292,25 +295,26 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
 
 std::size_t Win32Platform::State::piece_end(std::size_t from) const {
     if (unfilled.size() - from <= fill_piece) return unfilled.size();
-    const std::size_t line_feed = unfilled.find(L'\n', from + fill_piece - 1);
-    return line_feed == std::wstring::npos ? unfilled.size() : line_feed + 1;
+    const std::size_t line_feed = unfilled.find('\n', from + fill_piece - 1);
+    return line_feed == std::string::npos ? unfilled.size() : line_feed + 1;
 }
 
-void Win32Platform::State::fill_content_box(std::wstring text) {
+void Win32Platform::State::fill_content_box(std::string text, UINT code_page) {
     HWND box = control(ControlId::content_box);
     KillTimer(window, kFillTimer);  // a newer text ends the filling of an older one
     unfilled = std::move(text);
+    fill_code_page = code_page;
     fill_piece = kFirstFillPiece;
     filled = piece_end(0);
     filling = true;
-    SetWindowTextW(box, unfilled.substr(0, filled).c_str());
+    SetWindowTextW(box, wide_from(code_page, std::string_view(unfilled).substr(0, filled)).c_str());
     filling = false;
     const bool more = filled < unfilled.size();
     SendMessageA(box, EM_SETREADONLY, more, 0);
     if (more) {
         SetTimer(window, kFillTimer, USER_TIMER_MINIMUM, nullptr);
     } else {
-        std::wstring().swap(unfilled);
+        std::string().swap(unfilled);
     }
 }
 
@@ -334,7 +338,8 @@ void Win32Platform::State::fill_more() {
     const DWORD began = GetTickCount();
     do {
         const std::size_t end = piece_end(filled);
-        const std::wstring piece = unfilled.substr(filled, end - filled);
+        const std::wstring piece =
+            wide_from(fill_code_page, std::string_view(unfilled).substr(filled, end - filled));
         SendMessageA(box, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);  // the end of the text
         SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
         filled = end;
@@ -348,7 +353,7 @@ void Win32Platform::State::fill_more() {
     filling = false;
     if (filled >= unfilled.size()) {
         KillTimer(window, kFillTimer);
-        std::wstring().swap(unfilled);
+        std::string().swap(unfilled);
         SendMessageA(box, EM_SETREADONLY, FALSE, 0);
     }
     // The scroll bar's new length shows; the text in view did not change.
@@ -591,7 +596,7 @@ void Win32Platform::set_box_text(ControlId box, std::string_view text, Encoding 
     state_->setting = true;
     if (control_settings(box).kind == ControlKind::multi_line_edit) {
         // Wide text for either encoding: the ANSI bytes as the system reads them.
-        state_->fill_content_box(wide_from(encoding == Encoding::utf8 ? CP_UTF8 : CP_ACP, bytes));
+        state_->fill_content_box(bytes, encoding == Encoding::utf8 ? CP_UTF8 : CP_ACP);
     } else if (encoding == Encoding::utf8) {
         // The ANSI call would show UTF-8 as GBK; the wide one shows it right.
         SetWindowTextW(hwnd, wide_from(CP_UTF8, bytes).c_str());
