@@ -101,6 +101,34 @@ std::string typed_bytes(const QString& text, Encoding encoding) {
     return bytes;
 }
 
+// Keys and clicks the program had not taken yet when a question opens were
+// meant for what was on the screen then. Qt gives a key to the window that
+// has the focus when the key is taken, not when it was pressed: left
+// queued, a "y" typed into the window would answer the box.
+class StaleInputDropper final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
+void drop_stale_input() {
+    StaleInputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::instance()->removeEventFilter(&dropper);
+}
+
 // Qt puts the program's name into an empty title; the title bar is to
 // carry no text, so on X11 the window's name is emptied after Qt set it.
 void clear_title(QWidget& window) {
@@ -623,6 +651,7 @@ MessageAnswer QtPlatform::message_box(std::string_view text, std::string_view ca
         answers[button] = choice.answer;
     }
     box.setDefaultButton(choices.front().button);  // the first button is the default
+    drop_stale_input();
     box.exec();
     const auto answer = answers.find(box.clickedButton());
     return answer == answers.end() ? MessageAnswer::none : answer->second;

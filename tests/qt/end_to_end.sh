@@ -183,10 +183,13 @@ gone_within() {  # gone_within SECONDS TITLE
     while [ "$SECONDS" -lt "$deadline" ]; do visible "$2" || return 0; sleep 0.05; done
     return 1
 }
-"$build/app/bigsub" "$work/big.srt" 2>/dev/null &
-pid=$!
-timeout 20 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null
-xdotool key --delay 0 y  # before the question: meant for the window
+start_bigsub
+click_open_button
+sleep 2
+xdotool type --delay 20 "$work/big.srt"
+sleep 1
+# The "y" goes out right behind the Enter, long before the question shows.
+xdotool key --delay 0 Return y
 timeout 20 xdotool search --sync --onlyvisible --name "字幕加大" >/dev/null
 sleep 1
 import -window root "$shots/big-confirm.png"
