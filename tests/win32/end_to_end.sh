@@ -201,13 +201,17 @@ stop_bigsub() {
 # at once; a later key answers nothing.
 make_big_srt "$work/e2e/big.srt" 10000000
 cp "$work/e2e/big.srt" "$work/e2e/big.original"
-(cd "$work/e2e" && exec "$wine" "$root/build-win32/app/bigsub.exe" big.srt) &
-pid=$!
-for _ in $(seq 600); do
-    [ -n "$(xdotool search --onlyvisible --class 'bigsub.exe' 2>/dev/null)" ] && break
-    sleep 0.1
-done
-xdotool key --delay 0 y  # before the question: meant for the window
+start_bigsub
+xdotool mousemove $((left + 8 + 56)) $((top + 7 + 12)) click 1
+wait_visible '打开'
+sleep 2
+dialog=$(xdotool search --onlyvisible --name '打开' 2>/dev/null | tail -n 1 || true)
+geometry "$dialog"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
+xdotool type --delay 30 "Z:${work//\//\\}\\e2e\\big.srt"
+sleep 1
+# The "y" goes out right behind the Enter, long before the question shows.
+xdotool key --delay 0 Return y
 wait_visible "字幕加大"
 sleep 1
 import -window root "$shots/big-confirm.png"
