@@ -13,6 +13,13 @@ int Application::run(const std::filesystem::path& program_file) {
 }
 
 int Application::run(const std::filesystem::path& program_file, const ByteText& file_to_open) {
+    StartOptions start;
+    start.file = file_to_open;
+    return run(program_file, start);
+}
+
+int Application::run(const std::filesystem::path& program_file, const StartOptions& start) {
+    form_ = start.form;
     // Relative paths then mean the same whatever folder started us.
     std::error_code ignored;
     std::filesystem::current_path(program_file.parent_path(), ignored);
@@ -27,8 +34,10 @@ int Application::run(const std::filesystem::path& program_file, const ByteText& 
     platform_.show_controls();
     --suspension_;
     raise(ControlId::window, Event::created);
+    // As though typed into the box: its change rebuilds the tags.
+    if (start.size) window_.set_box_content(ControlId::size_box, *start.size);
     platform_.show_window();
-    if (!file_to_open.empty()) file_dropped(file_to_open);
+    if (!start.file.empty()) file_dropped(start.file);
 
     platform_.run_event_loop();
 
@@ -47,7 +56,7 @@ void Application::raise(ControlId source, Event event) {
 
 void Application::file_dropped(std::string_view path) {
     if (suspension_ > 0 || path.empty()) return;
-    convert_save_file(window_, style_tags_, ByteText(path));
+    convert_save_file(window_, style_tags_, ByteText(path), form_);
 }
 
 void Application::call(Operation operation) {
@@ -59,7 +68,7 @@ void Application::call(Operation operation) {
             rebuild_style_tags();
             break;
         case Operation::open_convert_save:
-            open_convert_save(window_, style_tags_);
+            open_convert_save(window_, style_tags_, form_);
             break;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/command_line.h"
 #include "core/style_tags.h"
 #include "ui/platform.h"
 #include "ui/window.h"
@@ -28,6 +29,9 @@ public:
     // dialog. The path must be absolute, since by then the current directory
     // is the program's folder. An empty path is no file.
     int run(const std::filesystem::path& program_file, const ByteText& file_to_open);
+    // The same, started from a command line: the size box starts with its
+    // size, if any, and every conversion writes its form.
+    int run(const std::filesystem::path& program_file, const StartOptions& start);
 
     // Events raised while the window is being built, or once shutdown has
     // begun, are dropped; so are an edit box's own change notices while the
@@ -51,6 +55,7 @@ private:
     Platform& platform_;
     Window window_;
     StyleTags style_tags_;
+    Form form_ = Form::braces;
     int suspension_ = 0;
     // The exit routine's slot: filled at start-up, emptied when the routine
     // (releasing the tags) has run, so it runs at most once.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The window on big files: drives the real window of each backend on a
-# virtual display with a window manager, and prints the time from choosing
-# the file (Enter in the open dialog) to the confirmation appearing, for
-# generated subtitle files of 100 KB, 1 MB and 10 MB. Targets: at most
-# 0.3 s for 1 MB and 1 s for 10 MB.
+# virtual display with a window manager, for generated subtitle files of
+# 100 KB, 1 MB and 10 MB, and prints two times, each until the window took
+# a key (not only until it was shown): from choosing the file (Enter in the
+# open dialog) to the confirmation answered by a "y" pressed the moment it
+# showed, and from there to the report closed by an Enter pressed the moment
+# it showed. Targets: the confirmation at most 0.3 s for 1 MB and 1 s for
+# 10 MB, the report at most 1 s for 10 MB.
 #
 #   bench/window.sh [qt|win32|both] [RUNS]    (defaults: both, 3 runs; median)
 # Uses build-bench/ (the Qt program) and build-win32/ (bigsub.exe), which it
@@ -56,10 +59,21 @@ wait_for_window() {  # wait_for_window SEARCH...: the window's id, polled closel
     return 1
 }
 
-# One run: start the program, open the dialog, type the file's name, then
-# time Enter to the confirmation (titled 字幕加大); answer No and end.
-measure() {  # measure BACKEND FILE: prints microseconds
-    local backend=$1 file=$2 window start end
+wait_until_gone() {  # wait_until_gone SEARCH...: polled closely
+    local deadline=$((SECONDS + 120))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        [ -z "$(xdotool search --onlyvisible "$@" 2>/dev/null)" ] && return 0
+    done
+    return 1
+}
+
+# One run on a fresh copy of FILE: start the program, open the dialog, type
+# the file's name, press Enter; answer the confirmation (titled 字幕加大) with
+# "y" as soon as it shows, and the report (信息) with Enter as soon as it
+# shows. Prints the microseconds to each answer taking effect.
+measure() {  # measure BACKEND FILE
+    local backend=$1 file=$2 window start answered reported
+    cp "$file" "$work/run.srt"
     if [ "$backend" = qt ]; then
         LANG=C.UTF-8 "$root/build-bench/app/bigsub" 2>/dev/null &
         pid=$!
@@ -75,29 +89,35 @@ measure() {  # measure BACKEND FILE: prints microseconds
     xdotool mousemove $((left + 64)) $((top + 19)) click 1
     if [ "$backend" = qt ]; then
         sleep 2
-        xdotool type --delay 10 "$file"
+        xdotool type --delay 10 "$work/run.srt"
     else
         local dialog
         dialog=$(wait_for_window --name '打开')
         sleep 1
         eval "$(xdotool getwindowgeometry --shell "$dialog")"
         xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
-        xdotool type --delay 10 "Z:${file//\//\\}"
+        xdotool type --delay 10 "Z:${work//\//\\}\\run.srt"
     fi
     sleep 1
     start=$(now)
-    xdotool key Return
+    xdotool key --delay 0 Return
     wait_for_window --name "字幕加大" >/dev/null
-    end=$(now)
-    echo $(((end - start) / 1000))
+    xdotool key --delay 0 y
+    wait_until_gone --name "字幕加大"
+    answered=$(now)
+    wait_for_window --name "信息" >/dev/null
+    xdotool key --delay 0 Return
+    wait_until_gone --name "信息"
+    reported=$(now)
+    echo "$(((answered - start) / 1000)) $(((reported - answered) / 1000))"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=
     [ "$backend" = win32 ] && timeout 30 wineserver -w >/dev/null 2>&1
 }
 
-printf '%-8s %10s %10s %10s   (seconds from Enter in the dialog to the confirmation; median of %d)\n' \
-    backend 100KB 1MB 10MB "$runs"
+printf '%-8s %-13s %10s %10s %10s   (seconds until the window took the key; median of %d)\n' \
+    backend answer 100KB 1MB 10MB "$runs"
 for backend in qt win32; do
     [ "$backends" = both ] || [ "$backends" = "$backend" ] || continue
     # Wine and its GBK locale only now: the Qt run keeps the desktop's own.
@@ -108,13 +128,18 @@ for backend in qt win32; do
         [ -x "$wine" ] || wine=wine64
         timeout 300 "$wine" wineboot --init >/dev/null 2>&1
         timeout 60 wineserver -w >/dev/null 2>&1
+        source "$root/tests/support/wine_fonts.sh"
+        use_song_font "$wine"
     fi
-    line=$(printf '%-8s' "$backend")
+    confirmed=$(printf '%-8s %-13s' "$backend" confirmation)
+    reported=$(printf '%-8s %-13s' "$backend" report)
     for size in 100000 1000000 10000000; do
         : >"$work/times"
         for _ in $(seq "$runs"); do measure "$backend" "$work/$size.srt" >>"$work/times"; done
-        line+=$(printf ' %10.2f' "$(median <"$work/times" | awk '{ print $1 / 1e6 }')")
+        confirmed+=$(printf ' %10.2f' "$(cut -d' ' -f1 "$work/times" | median | awk '{ print $1 / 1e6 }')")
+        reported+=$(printf ' %10.2f' "$(cut -d' ' -f2 "$work/times" | median | awk '{ print $1 / 1e6 }')")
     done
-    echo "$line"
+    echo "$confirmed"
+    echo "$reported"
 done
-echo "targets: at most 0.30 s for 1 MB and 1.00 s for 10 MB"
+echo "targets: the confirmation at most 0.30 s for 1 MB and 1.00 s for 10 MB; the report at most 1.00 s for 10 MB"

@@ -18,7 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The Qt libraries the window links are found from the programs themselves;
 # the X11 plugin Qt loads at run time is not among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's own translations make the file dialog speak the desktop's language.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 # The window's texts are Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 include(CPack)

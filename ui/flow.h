@@ -2,18 +2,22 @@
 // convert it, confirm the count, and on Yes overwrite the file.
 #pragma once
 
+#include "core/file_conversion.h"
 #include "core/style_tags.h"
 #include "ui/window.h"
 
 namespace bigsub {
 
-// Converts with `tags`. Runs to its end: returns when its last message box
-// is closed.
-void open_convert_save(Window& window, const StyleTags& tags);
+// Converts with `tags` into `form`. Runs to its end: returns when its last
+// message box is closed. The braces form overwrites the file; the font form
+// too; the ass form writes NAME.ass beside it, replacing one there only when
+// BigSub wrote it. Running out of memory fails this file, with a message.
+void open_convert_save(Window& window, const StyleTags& tags, Form form = Form::braces);
 
 // The same job for a file chosen outside the dialog (given to the program
 // by the shell, or dropped onto the window), from the read on: as though the
 // dialog had returned `path`, which the dialog then starts on.
-void convert_save_file(Window& window, const StyleTags& tags, ByteText path);
+void convert_save_file(Window& window, const StyleTags& tags, ByteText path,
+                       Form form = Form::braces);
 
 }  // namespace bigsub

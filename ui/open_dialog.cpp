@@ -39,7 +39,6 @@ FileDialogRequest file_dialog_request(const FileDialogSettings& settings) {
     request.initial_file = left_bytes(settings.file_name, kMaxDialogFileName);
     request.initial_directory = as_text(settings.initial_directory);
     request.default_extension = as_text(settings.default_extension);
-    request.hide_read_only = true;
     request.file_must_exist = settings.file_must_exist;
     request.path_must_exist = settings.path_must_exist;
     request.prompt_to_overwrite = settings.prompt_to_overwrite;

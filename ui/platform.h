@@ -42,7 +42,6 @@ struct FileDialogRequest {
     ByteText initial_file;            // at most 259 bytes
     ByteText initial_directory;       // empty: the system's choice
     ByteText default_extension;       // empty: none
-    bool hide_read_only = true;
     bool file_must_exist = false;
     bool path_must_exist = false;
     bool prompt_to_overwrite = false;
@@ -99,6 +98,13 @@ public:
     virtual ReadResult read_file(std::string_view path) { return read_whole_file(path); }
     virtual WriteResult write_file(const FileOrigin& origin, std::string_view bytes) {
         return replace_file(origin, bytes);
+    }
+    // Creates a file that must not exist yet (the ass form's script).
+    virtual WriteResult create_file(std::string_view path, std::string_view bytes) {
+        return create_new_file(path, [bytes](const PieceSink& put) {
+            put(bytes);
+            return true;
+        });
     }
 };
 

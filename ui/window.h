@@ -3,6 +3,7 @@
 // operations of the two edit boxes.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "core/byte_text.h"
@@ -34,8 +35,7 @@ private:
     Platform& platform_;
     EventSink& events_;
     FileDialogSettings open_dialog_;
-    bool setting_content_box_ = false;
-    bool setting_size_box_ = false;
+    std::array<bool, kControlIdCount> being_set_{};  // by ControlId
 };
 
 }  // namespace bigsub

@@ -21,8 +21,16 @@ enum class ControlId {
     content_box,
     size_box,
     size_label,
-    notice_label
+    notice_label  // keep last: kControlIdCount counts up to it
 };
+
+// How many ControlIds there are: the size of every table kept per control.
+inline constexpr std::size_t kControlIdCount =
+    static_cast<std::size_t>(ControlId::notice_label) + 1;
+
+inline constexpr std::size_t index_of(ControlId id) noexcept {
+    return static_cast<std::size_t>(id);
+}
 
 enum class ControlKind {
     window,
@@ -185,6 +193,21 @@ inline constexpr std::array<ControlSettings, 6> kControls = {{
      .face_coloured_background = true,
      .text_colour = kNoticeColour},
 }};
+
+// Every control but the window itself has its settings: a ControlId added
+// without them, or settings without their ControlId, do not build.
+static_assert(kControls.size() + 1 == kControlIdCount);
+
+// The controls that hold text the program sets and reads back.
+constexpr bool is_edit_box(ControlId id) noexcept {
+    for (const ControlSettings& settings : kControls) {
+        if (settings.id == id) {
+            return settings.kind == ControlKind::multi_line_edit ||
+                   settings.kind == ControlKind::single_line_edit;
+        }
+    }
+    return false;
+}
 
 inline constexpr std::array<ControlId, 3> kFocusOrder = {
     ControlId::open_button, ControlId::content_box, ControlId::size_box};

@@ -5,6 +5,10 @@
 //    typing filter, ahead of the focused control
 //  - byte-exact edit boxes, the file-open dialog, message boxes with Chinese
 //    buttons, and the wait cursor
+// Of a file dialog request it ignores path_must_exist (the dialog returns
+// only existing files when the file must exist), prompt_to_create (the open
+// dialog never creates) and keep_current_directory (Qt's dialog never
+// changes the current directory).
 
 #include "platform/qt/qt_platform.h"
 
@@ -20,7 +24,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -30,18 +36,24 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "platform/qt/gbk.h"
 #include "ui/input_rules.h"
+#include "ui/messages.h"
 
 // Resources of a static library are registered by hand, outside any
 // namespace.
@@ -89,6 +101,34 @@ std::string typed_bytes(const QString& text, Encoding encoding) {
     return bytes;
 }
 
+// Keys and clicks the program had not taken yet when a question opens were
+// meant for what was on the screen then. Qt gives a key to the window that
+// has the focus when the key is taken, not when it was pressed: left
+// queued, a "y" typed into the window would answer the box.
+class StaleInputDropper final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
+void drop_stale_input() {
+    StaleInputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::instance()->removeEventFilter(&dropper);
+}
+
 // Qt puts the program's name into an empty title; the title bar is to
 // carry no text, so on X11 the window's name is emptied after Qt set it.
 void clear_title(QWidget& window) {
@@ -123,6 +163,19 @@ bool display_available() {
            std::getenv("QT_QPA_PLATFORM") != nullptr;
 }
 
+void install_translations() {
+    if (QCoreApplication::instance() == nullptr) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    // "qt" gathers qtbase and the rest; without a catalog for the language
+    // the texts stay Qt's own English.
+    if (translator->load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
 std::filesystem::path program_file() {
     return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
 }
@@ -132,14 +185,14 @@ struct QtPlatform::State : QObject {
     std::unique_ptr<QWidget> window;
     std::map<ControlId, QWidget*> widgets;
     QPlainTextEdit* content_box = nullptr;
-    QLineEdit* size_box = nullptr;
+
     // The bytes last set into each edit box, good until the user edits it.
     struct Shadow {
         std::string bytes;
         bool valid = false;
         Encoding encoding = Encoding::gbk;  // how the box shows them
     };
-    std::map<ControlId, Shadow> shadows;
+    std::array<Shadow, kControlIdCount> shadows{};  // by ControlId; only edit boxes use theirs
     bool setting = false;
     bool cursor_remembered = false;
 
@@ -152,63 +205,84 @@ struct QtPlatform::State : QObject {
 
     void changed(ControlId box) {
         if (filling) return;  // our own filling in, after the setting was reported
-        if (!setting) shadows[box].valid = false;
+        if (!setting) shadows[index_of(box)].valid = false;
         events->raise(box, Event::content_changed);
     }
 
     // A big text goes into the content box piece by piece: the first piece
-    // at once, the rest from the event loop, so that the window answers (and
-    // the flow goes on to its confirmation) while the box fills. The box
-    // takes no edit until it holds everything; its bytes are the shadow's
-    // meanwhile. A piece is about what a screenful of lines costs.
-    static constexpr qsizetype kFillPiece = 64 * 1024;
-    QString unfilled;  // the text being filled in
-    qsizetype filled = 0;
+    // at once, the rest from a zero timer, which Qt runs only once the
+    // window system's events are handled, so that the window answers (and
+    // the flow goes on to its confirmation, which takes keys at once) while
+    // the box fills. Each piece is decoded only when its turn comes, and is
+    // small, so that a key never waits long behind one. The box takes no
+    // edit until it holds everything; its bytes are the shadow's meanwhile.
+    static constexpr std::size_t kFillPiece = 16 * 1024;  // bytes
+    std::string unfilled;                                 // the bytes being filled in
+    std::size_t filled = 0;
+    Encoding fill_encoding = Encoding::gbk;
     bool filling = false;
     QTimer fill_timer;
 
-    // Where the piece starting at `from` ends, never between the two halves
-    // of a surrogate pair.
-    qsizetype piece_end(qsizetype from) const {
-        qsizetype end = std::min(unfilled.size(), from + kFillPiece);
-        if (end < unfilled.size() && unfilled.at(end - 1).isHighSurrogate()) ++end;
-        return end;
+    // Where the piece starting at `from` ends: after a line feed, which is
+    // neither half of a CR LF nor part of a two-byte character, in GBK as in
+    // UTF-8; or at the end.
+    std::size_t piece_end(std::size_t from) const {
+        if (unfilled.size() - from <= kFillPiece) return unfilled.size();
+        const std::size_t line_feed = unfilled.find('\n', from + kFillPiece - 1);
+        return line_feed == std::string::npos ? unfilled.size() : line_feed + 1;
     }
 
-    void fill_content_box(QString text) {
+    void fill_content_box(std::string_view text, Encoding encoding) {
         fill_timer.stop();
-        unfilled = std::move(text);
+        unfilled.assign(text);
+        fill_encoding = encoding;
         filled = piece_end(0);
         filling = true;
-        content_box->setPlainText(unfilled.first(filled));
+        content_box->setPlainText(
+            shown_text(std::string_view(unfilled).substr(0, filled), encoding));
         filling = false;
         const bool more = filled < unfilled.size();
         content_box->setReadOnly(more);
         if (more) {
             fill_timer.start(0);
         } else {
-            unfilled.clear();
+            std::string().swap(unfilled);
         }
     }
 
     void fill_more() {
-        const qsizetype end = piece_end(filled);
-        QTextDocument* document = content_box->document();
-        // The pieces are no edit that Undo could take back piece by piece.
-        document->setUndoRedoEnabled(false);
-        QTextCursor cursor(document);
-        cursor.movePosition(QTextCursor::End);
-        filling = true;
-        cursor.insertText(QStringView(unfilled).sliced(filled, end - filled).toString());
-        filling = false;
-        document->setUndoRedoEnabled(true);
-        filled = end;
+        try {
+            const std::size_t end = piece_end(filled);
+            const QString piece =
+                shown_text(std::string_view(unfilled).substr(filled, end - filled), fill_encoding);
+            QTextDocument* document = content_box->document();
+            // The pieces are no edit that Undo could take back piece by piece.
+            document->setUndoRedoEnabled(false);
+            QTextCursor cursor(document);
+            cursor.movePosition(QTextCursor::End);
+            filling = true;
+            cursor.insertText(piece);
+            filling = false;
+            document->setUndoRedoEnabled(true);
+            filled = end;
+        } catch (const std::bad_alloc&) {
+            // The box keeps what it shows and takes no edit; the conversion
+            // works from the bytes, which are whole.
+            filling = false;
+            fill_timer.stop();
+            std::string().swap(unfilled);
+            content_box->document()->setUndoRedoEnabled(true);
+            out_of_memory();
+            return;
+        }
         if (filled == unfilled.size()) {
             fill_timer.stop();
-            unfilled.clear();
+            std::string().swap(unfilled);
             content_box->setReadOnly(false);
         }
     }
+    // Set by the platform: says that memory ran out, with the program's message.
+    std::function<void()> out_of_memory = [] {};
 
     // The outer size includes the frame, which the window manager reports
     // only some time after the window is shown: whenever it changes, the
@@ -256,19 +330,18 @@ struct QtPlatform::State : QObject {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDropEvent*>(event);
-                if (!dropped_file(*drag).isEmpty()) drag->acceptProposedAction();
+                if (!dropped_file(*drag).empty()) drag->acceptProposedAction();
                 return true;
             }
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
-                const QString file = dropped_file(*drop);
-                if (file.isEmpty()) return true;
+                std::string file = dropped_file(*drop);
+                if (file.empty()) return true;
                 drop->acceptProposedAction();
                 // The flow shows modal boxes: it runs once the drop is over,
                 // not inside it, where the program that dragged would wait.
-                QTimer::singleShot(0, window.get(), [this, name = QFile::encodeName(file)] {
-                    events->file_dropped(name.toStdString());
-                });
+                QTimer::singleShot(0, window.get(),
+                                   [this, name = std::move(file)] { events->file_dropped(name); });
                 return true;
             }
             default:
@@ -277,10 +350,15 @@ struct QtPlatform::State : QObject {
         return false;
     }
 
-    // The first local file among what is dragged; empty when there is none.
-    static QString dropped_file(const QDropEvent& drop) {
+    // The first local file among what is dragged, as the file system's
+    // bytes: the URL's path percent-decoded, never through a QString, so
+    // that a name that is not UTF-8 stays itself. Empty when there is none.
+    static std::string dropped_file(const QDropEvent& drop) {
         for (const QUrl& url : drop.mimeData()->urls()) {
-            if (url.isLocalFile()) return url.toLocalFile();
+            if (!url.isLocalFile()) continue;
+            const QByteArray path =
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+            if (!path.isEmpty()) return path.toStdString();
         }
         return {};
     }
@@ -333,7 +411,8 @@ struct QtPlatform::State : QObject {
         // X11 gives Delete the text U+007F; it edits, as Backspace does.
         const bool editing_key = press->key() == Qt::Key_Delete ||
                                  (!press->text().isEmpty() && press->text().front() == QChar(0x7F));
-        if (watched == size_box && !editing_shortcut && !editing_key && !press->text().isEmpty()) {
+        if (control_settings(focused).digits_and_minus_only && !editing_shortcut && !editing_key &&
+            !press->text().isEmpty()) {
             const unsigned character = press->text().front().unicode();
             if (!size_box_accepts(character)) return true;  // discarded, no event
         }
@@ -346,6 +425,11 @@ QtPlatform::QtPlatform() : state_(std::make_unique<State>()) {
     QObject::connect(&state_->fill_timer, &QTimer::timeout, [s = state_.get()] { s->fill_more(); });
     QObject::connect(&state_->frame_watch, &QTimer::timeout,
                      [s = state_.get()] { s->watch_frame(); });
+    // Not from inside the timer's piece: once the event loop is back.
+    state_->out_of_memory = [this] {
+        QTimer::singleShot(0, state_->window.get(),
+                           [this] { show_message(*this, kOutOfMemory, MessageIcon::error); });
+    };
 }
 
 QtPlatform::~QtPlatform() = default;
@@ -406,7 +490,6 @@ bool QtPlatform::create_window(EventSink& events) {
                 QObject::connect(edit, &QLineEdit::textChanged,
                                  [&s, id = settings.id] { s.changed(id); });
                 edit->setText(from_gbk(settings.text));
-                s.size_box = edit;
                 made = edit;
                 break;
             }
@@ -471,23 +554,27 @@ void QtPlatform::run_event_loop() {
 }
 
 ByteText QtPlatform::box_text(ControlId box) {
+    assert(is_edit_box(box) && "only the edit boxes have content");
     State& s = *state_;
-    const State::Shadow& shadow = s.shadows[box];
+    const State::Shadow& shadow = s.shadows[index_of(box)];
     if (shadow.valid) return shadow.bytes;
-    if (box == ControlId::content_box) {
-        return typed_bytes(s.content_box->toPlainText(), shadow.encoding);
+    QWidget* edit = s.widgets.at(box);
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(edit)) {
+        return typed_bytes(lines->toPlainText(), shadow.encoding);
     }
-    return to_gbk(s.size_box->text());
+    return to_gbk(static_cast<QLineEdit*>(edit)->text());
 }
 
 void QtPlatform::set_box_text(ControlId box, std::string_view text, Encoding encoding) {
+    assert(is_edit_box(box) && "only the edit boxes have content");
     State& s = *state_;
     s.setting = true;
-    s.shadows[box] = {std::string(text), true, encoding};
-    if (box == ControlId::content_box) {
-        s.fill_content_box(shown_text(text, encoding));
-    } else {
-        s.size_box->setText(shown_text(text, encoding));
+    s.shadows[index_of(box)] = {std::string(text), true, encoding};
+    QWidget* edit = s.widgets.at(box);
+    if (edit == s.content_box) {
+        s.fill_content_box(text, encoding);
+    } else if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+        line->setText(shown_text(text, encoding));
     }
     s.setting = false;
 }
@@ -564,6 +651,7 @@ MessageAnswer QtPlatform::message_box(std::string_view text, std::string_view ca
         answers[button] = choice.answer;
     }
     box.setDefaultButton(choices.front().button);  // the first button is the default
+    drop_stale_input();
     box.exec();
     const auto answer = answers.find(box.clickedButton());
     return answer == answers.end() ? MessageAnswer::none : answer->second;

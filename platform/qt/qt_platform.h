@@ -19,6 +19,10 @@ namespace bigsub::qt {
 // toolkit would abort at start.
 bool display_available();
 
+// Loads Qt's own translations for the system's language, so that the file
+// dialog and its messages speak it. Needs the application object.
+void install_translations();
+
 // The running program's file, as the file system spells it. Needs the
 // application object.
 std::filesystem::path program_file();

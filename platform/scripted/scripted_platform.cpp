@@ -1,5 +1,6 @@
 #include "platform/scripted/scripted_platform.h"
 
+#include <new>
 #include <utility>
 
 namespace bigsub::scripted {
@@ -133,6 +134,7 @@ void ScriptedPlatform::end_wait_cursor() {
 }
 
 ReadResult ScriptedPlatform::read_file(std::string_view path) {
+    if (std::exchange(out_of_memory_at_next_read_, false)) throw std::bad_alloc();
     if (std::exchange(fail_next_read_, false)) {
         ReadResult failed;
         failed.error = "injected read failure";

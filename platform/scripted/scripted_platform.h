@@ -49,6 +49,8 @@ public:
     // Failures to inject.
     void fail_window_creation() { fail_window_creation_ = true; }
     void fail_next_read() { fail_next_read_ = true; }
+    // The next read runs out of memory (throws std::bad_alloc).
+    void run_out_of_memory_at_next_read() { out_of_memory_at_next_read_ = true; }
     void fail_next_write_at_open() { fail_next_write_at_open_ = true; }
     void fail_next_write_half_way() { fail_next_write_half_way_ = true; }
 
@@ -104,6 +106,7 @@ private:
     bool cursor_remembered_ = false;
     bool fail_window_creation_ = false;
     bool fail_next_read_ = false;
+    bool out_of_memory_at_next_read_ = false;
     bool fail_next_write_at_open_ = false;
     bool fail_next_write_half_way_ = false;
 };

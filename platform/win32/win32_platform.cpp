@@ -6,6 +6,9 @@
 //  - byte-exact edit boxes (a shadow copy of the bytes last set);
 //  - the file dialog, the message box and the wait cursor.
 // Every call is the ANSI one: texts are bytes in the system's code page.
+// Of a file dialog request it maps every field onto the system's dialog
+// (OFN_ flags); it always hides the read-only box and uses the Explorer
+// style, which the request does not say.
 
 #include "platform/win32/win32_platform.h"
 
@@ -15,7 +18,9 @@
 #include <shellapi.h>
 
 #include <array>
+#include <cassert>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/input_rules.h"
@@ -29,11 +34,29 @@ constexpr int kFirstControlId = 100;
 // More than any subtitle file; the platforms' own default stops at 32 KiB.
 constexpr WPARAM kEditLimit = 0x7FFFFFFE;
 
-// The content box's next piece of a big text, posted to the main window.
-constexpr UINT kFillMessage = WM_APP + 1;
-// About what a screenful of lines costs, in UTF-16 units; a piece ends
-// after a line feed, which is never half of a surrogate pair.
-constexpr std::size_t kFillPiece = 32 * 1024;
+// The timer that fills the content box. A timer's message is the last the
+// queue gives out, after every posted message, key, click and paint, so
+// the filling never holds up what the person does; a posted message would
+// come before them.
+constexpr UINT_PTR kFillTimer = 1;
+// The first piece is about a screenful of lines; each after it is as long
+// as everything before it, so that a text of N units takes about log2(N)
+// appends: an edit control may spend time on its whole text at every
+// append (Wine's takes a tenth of a second per append at 1 MB), and a few
+// appends cost hardly more than setting the text at once. In bytes of the
+// text; a piece ends after a line feed, which is no part of a two-byte
+// character in GBK nor in UTF-8, and is decoded only when its turn comes.
+constexpr std::size_t kFirstFillPiece = 32 * 1024;
+// The longest one timer message goes on filling while nothing waits, so that
+// the system's own idle work still comes round.
+constexpr DWORD kFillSliceMs = 60;
+
+// Something for the program to do other than filling: input, a message
+// posted or sent, a window to paint. The queue's own timer messages do not count.
+bool anything_waiting() {
+    return HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT |
+                                 QS_HOTKEY)) != 0;
+}
 
 int child_id(ControlId id) {
     return kFirstControlId + static_cast<int>(id);
@@ -47,7 +70,7 @@ struct BoxShadow {
 
 // Bytes in a code page (CP_UTF8 for a UTF-8 subtitle file, CP_ACP for the
 // rest) to the system's wide characters, as the ANSI calls would read them.
-std::wstring wide_from(UINT code_page, const std::string& bytes) {
+std::wstring wide_from(UINT code_page, std::string_view bytes) {
     if (bytes.empty()) return {};
     const int size = static_cast<int>(bytes.size());
     const int length = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
@@ -75,30 +98,39 @@ std::string bytes_from(UINT code_page, const std::wstring& wide) {
 struct Win32Platform::State {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     HWND window = nullptr;
-    std::array<HWND, 7> controls{};  // by ControlId
+    std::array<HWND, kControlIdCount> controls{};  // by ControlId
     EventSink* events = nullptr;
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     WNDPROC edit_proc = nullptr;  // the size box's own procedure, under the filter
-    BoxShadow shadow1, shadow2;
-    bool setting = false;  // our own SetWindowTextA is under way
+    std::array<BoxShadow, kControlIdCount> shadows{};  // by ControlId; only edit boxes use theirs
+    bool setting = false;                              // our own SetWindowTextA is under way
     HCURSOR remembered_cursor = nullptr;
     bool cursor_remembered = false;
 
     // A big text goes into the content box piece by piece: the first piece
-    // at once, the rest one posted message at a time, so that the window
-    // answers (and the flow goes on to its confirmation) while the box
-    // fills. The box takes no edit until it holds everything; its bytes are
-    // the shadow's meanwhile.
-    std::wstring unfilled;
+    // at once, the rest from the fill timer, only while nothing else waits,
+    // so that the window answers (and the flow goes on to its confirmation,
+    // which takes keys at once) while the box fills. The box takes no edit
+    // until it holds everything; its bytes are the shadow's meanwhile.
+    std::string unfilled;  // the bytes being filled in
+    UINT fill_code_page = CP_ACP;
     std::size_t filled = 0;
-    WPARAM fill_generation = 0;  // a newer text makes older fill messages void
+    std::size_t fill_piece = kFirstFillPiece;
     bool filling = false;
+    // While a question or the file dialog is open the filling waits: the
+    // edit control may take a tenth of a second for a piece (Wine's, of a
+    // big text), and the person's answer must not wait that long.
+    int modal_open = 0;
+    DWORD last_redraw = 0;
     std::size_t piece_end(std::size_t from) const;
-    void fill_content_box(std::wstring text);
-    void fill_more(WPARAM generation);
+    void fill_content_box(std::string text, UINT code_page);
+    void fill_more();
 
-    HWND& control(ControlId id) { return controls[static_cast<std::size_t>(id)]; }
-    BoxShadow& shadow(ControlId box) { return box == ControlId::content_box ? shadow1 : shadow2; }
+    HWND& control(ControlId id) { return controls[index_of(id)]; }
+    BoxShadow& shadow(ControlId box) {
+        assert(is_edit_box(box) && "only the edit boxes have content");
+        return shadows[index_of(box)];
+    }
 
     ControlId id_of(HWND hwnd) const {
         if (hwnd == nullptr) return ControlId::window;
@@ -213,7 +245,7 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             const ControlId id = id_of(source);
             const WORD code = HIWORD(wparam);
             if (id == ControlId::content_box && code == EN_CHANGE && filling) return 0;
-            if ((id == ControlId::content_box || id == ControlId::size_box) && code == EN_CHANGE) {
+            if (is_edit_box(id) && code == EN_CHANGE) {
                 // A change that is not our own is the user's: from now on
                 // the control holds the content.
                 if (!setting) shadow(id).fresh = false;
@@ -256,8 +288,9 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
             if (!path.empty() && events != nullptr) events->file_dropped(path);
             return 0;
         }
-        case kFillMessage:
-            fill_more(wparam);
+        case WM_TIMER:
+            if (wparam != kFillTimer) break;
+            fill_more();
             return 0;
         case WM_SETFOCUS:
             // Whenever the window gets the focus (activated again, a message
@@ -277,33 +310,37 @@ LRESULT Win32Platform::State::window_message(HWND hwnd, UINT message, WPARAM wpa
 }
 
 std::size_t Win32Platform::State::piece_end(std::size_t from) const {
-    if (unfilled.size() - from <= kFillPiece) return unfilled.size();
-    const std::size_t line_feed = unfilled.find(L'\n', from + kFillPiece - 1);
-    return line_feed == std::wstring::npos ? unfilled.size() : line_feed + 1;
+    if (unfilled.size() - from <= fill_piece) return unfilled.size();
+    const std::size_t line_feed = unfilled.find('\n', from + fill_piece - 1);
+    return line_feed == std::string::npos ? unfilled.size() : line_feed + 1;
 }
 
-void Win32Platform::State::fill_content_box(std::wstring text) {
+void Win32Platform::State::fill_content_box(std::string text, UINT code_page) {
     HWND box = control(ControlId::content_box);
-    ++fill_generation;
+    KillTimer(window, kFillTimer);  // a newer text ends the filling of an older one
     unfilled = std::move(text);
+    fill_code_page = code_page;
+    fill_piece = kFirstFillPiece;
     filled = piece_end(0);
     filling = true;
-    SetWindowTextW(box, unfilled.substr(0, filled).c_str());
+    SetWindowTextW(box, wide_from(code_page, std::string_view(unfilled).substr(0, filled)).c_str());
     filling = false;
     const bool more = filled < unfilled.size();
     SendMessageA(box, EM_SETREADONLY, more, 0);
     if (more) {
-        PostMessageA(window, kFillMessage, fill_generation, 0);
+        SetTimer(window, kFillTimer, USER_TIMER_MINIMUM, nullptr);
     } else {
-        std::wstring().swap(unfilled);
+        std::string().swap(unfilled);
     }
 }
 
-void Win32Platform::State::fill_more(WPARAM generation) {
+void Win32Platform::State::fill_more() {
+    if (modal_open > 0) return;
     HWND box = control(ControlId::content_box);
-    if (generation != fill_generation || box == nullptr || filled >= unfilled.size()) return;
-    const std::size_t end = piece_end(filled);
-    const std::wstring piece = unfilled.substr(filled, end - filled);
+    if (box == nullptr || filled >= unfilled.size()) {
+        KillTimer(window, kFillTimer);
+        return;
+    }
     // Appended at the end without moving what the person sees: the view and
     // the selection come back, and nothing is drawn in between.
     filling = true;
@@ -313,20 +350,35 @@ void Win32Platform::State::fill_more(WPARAM generation) {
     SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&selection_start),
                  reinterpret_cast<LPARAM>(&selection_end));
     const LRESULT first_line = SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0);
-    SendMessageA(box, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);  // the end of the text
-    SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+    // At least one piece, then more for as long as nothing else waits.
+    const DWORD began = GetTickCount();
+    do {
+        const std::size_t end = piece_end(filled);
+        const std::wstring piece =
+            wide_from(fill_code_page, std::string_view(unfilled).substr(filled, end - filled));
+        SendMessageA(box, EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF);  // the end of the text
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+        filled = end;
+        fill_piece = filled;
+    } while (filled < unfilled.size() && GetTickCount() - began < kFillSliceMs &&
+             !anything_waiting());
     SendMessageA(box, EM_SETSEL, selection_start, selection_end);
     SendMessageA(box, EM_LINESCROLL, 0,
                  first_line - SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0));
     SendMessageA(box, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     filling = false;
-    filled = end;
-    if (filled < unfilled.size()) {
-        PostMessageA(window, kFillMessage, fill_generation, 0);
-    } else {
-        std::wstring().swap(unfilled);
+    if (filled >= unfilled.size()) {
+        KillTimer(window, kFillTimer);
+        std::string().swap(unfilled);
         SendMessageA(box, EM_SETREADONLY, FALSE, 0);
+    }
+    // The scroll bar's new length shows; the text in view did not change.
+    // Painting costs as much as a piece in some edit controls: once a second.
+    if (filled >= unfilled.size() || GetTickCount() - last_redraw >= 1000) {
+        last_redraw = GetTickCount();
+        RedrawWindow(box, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    } else {
+        ValidateRect(box, nullptr);
     }
 }
 
@@ -525,7 +577,7 @@ void Win32Platform::handle_pending_messages() {
 }
 
 ByteText Win32Platform::box_text(ControlId box) {
-    if (box != ControlId::content_box && box != ControlId::size_box) return {};
+    assert(is_edit_box(box) && "only the edit boxes have content");
     const BoxShadow& shadow = state_->shadow(box);
     if (shadow.fresh) return shadow.bytes;
     HWND hwnd = state_->control(box);
@@ -550,7 +602,7 @@ ByteText Win32Platform::box_text(ControlId box) {
 }
 
 void Win32Platform::set_box_text(ControlId box, std::string_view text, Encoding encoding) {
-    if (box != ControlId::content_box && box != ControlId::size_box) return;
+    assert(is_edit_box(box) && "only the edit boxes have content");
     // The control may not keep every byte (a lone CR or LF, a byte the code
     // page cannot map); the shadow does, until the user edits the box.
     const std::string bytes = up_to_zero(text);
@@ -558,9 +610,9 @@ void Win32Platform::set_box_text(ControlId box, std::string_view text, Encoding 
     HWND hwnd = state_->control(box);
     if (hwnd == nullptr) return;
     state_->setting = true;
-    if (box == ControlId::content_box) {
+    if (control_settings(box).kind == ControlKind::multi_line_edit) {
         // Wide text for either encoding: the ANSI bytes as the system reads them.
-        state_->fill_content_box(wide_from(encoding == Encoding::utf8 ? CP_UTF8 : CP_ACP, bytes));
+        state_->fill_content_box(bytes, encoding == Encoding::utf8 ? CP_UTF8 : CP_ACP);
     } else if (encoding == Encoding::utf8) {
         // The ANSI call would show UTF-8 as GBK; the wide one shows it right.
         SetWindowTextW(hwnd, wide_from(CP_UTF8, bytes).c_str());
@@ -596,15 +648,16 @@ std::optional<ByteText> Win32Platform::run_file_dialog(const FileDialogRequest& 
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
     dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
     dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    dialog.Flags = OFN_EXPLORER;
-    if (request.hide_read_only) dialog.Flags |= OFN_HIDEREADONLY;
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
     if (request.file_must_exist) dialog.Flags |= OFN_FILEMUSTEXIST;
     if (request.path_must_exist) dialog.Flags |= OFN_PATHMUSTEXIST;
     if (request.prompt_to_overwrite) dialog.Flags |= OFN_OVERWRITEPROMPT;
     if (request.prompt_to_create) dialog.Flags |= OFN_CREATEPROMPT;
     if (request.keep_current_directory) dialog.Flags |= OFN_NOCHANGEDIR;
 
+    ++state_->modal_open;
     const BOOL chosen = request.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    --state_->modal_open;
     if (chosen == 0) return std::nullopt;
     return ByteText(bytes_from(CP_UTF8, file.data()));
 }
@@ -631,7 +684,17 @@ MessageAnswer Win32Platform::message_box(std::string_view text, std::string_view
     }
     const std::string body = up_to_zero(text);
     const std::string title = up_to_zero(caption);
-    switch (MessageBoxA(nullptr, body.c_str(), title.c_str(), style)) {
+    // Keys pressed before the question shows were meant for what was on the
+    // screen then: left in the queue, the system would hand them to the box,
+    // which has the focus by the time they are taken, and a "y" typed into
+    // the window would answer it.
+    MSG stale{};
+    while (PeekMessageA(&stale, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    ++state_->modal_open;
+    const int pressed = MessageBoxA(nullptr, body.c_str(), title.c_str(), style);
+    --state_->modal_open;
+    switch (pressed) {
         case IDOK:
             return MessageAnswer::ok;
         case IDYES:
@@ -669,7 +732,7 @@ void* Win32Platform::window_handle() const noexcept {
 
 void* Win32Platform::control_handle(ControlId control) const noexcept {
     if (control == ControlId::window) return state_->window;
-    return state_->controls[static_cast<std::size_t>(control)];
+    return state_->controls[index_of(control)];
 }
 
 ControlId Win32Platform::focused_control() const noexcept {

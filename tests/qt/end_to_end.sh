@@ -16,6 +16,7 @@ mkdir -p "$shots"
 work=$(mktemp -d)
 pid=
 source "$root/tests/support/window_manager.sh"
+source "$root/tests/support/big_srt.sh"
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_window_manager; rm -rf "$work"' EXIT
 start_window_manager || exit 1
 
@@ -170,6 +171,117 @@ xdotool key Return  # 确定
 sleep 1
 check "bigsub FILE converts FILE through the confirmation, then Esc ends it" close_with_escape
 check "bigsub FILE writes what bigsub-cli makes of it" same_as_cli "$work/opened.srt" "$root/samples/sample.srt"
+
+# Keys while a 10 MB file fills the content box: a key pressed before the
+# confirmation showed does not answer it; one pressed once it shows does,
+# at once. Then a key typed into the window answers nothing.
+make_big_srt "$work/big.srt" 10000000
+cp "$work/big.srt" "$work/big.original"
+visible() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+gone_within() {  # gone_within SECONDS TITLE
+    local deadline=$((SECONDS + $1))
+    while [ "$SECONDS" -lt "$deadline" ]; do visible "$2" || return 0; sleep 0.05; done
+    return 1
+}
+start_bigsub
+click_open_button
+sleep 2
+xdotool type --delay 20 "$work/big.srt"
+sleep 1
+# The "y" goes out right behind the Enter, long before the question shows.
+xdotool key --delay 0 Return y
+timeout 20 xdotool search --sync --onlyvisible --name "字幕加大" >/dev/null
+sleep 1
+import -window root "$shots/big-confirm.png"
+check "a key pressed before the confirmation does not answer it" visible "字幕加大"
+xdotool key --delay 0 n
+check "a key pressed while 10 MB fill in reaches the confirmation at once" gone_within 3 "字幕加大"
+xdotool key --delay 0 y
+sleep 1
+check "a late key answers no question" eval '! visible "信息"'
+check "No leaves the big file as it was" cmp "$work/big.srt" "$work/big.original"
+check "the window still closes with Esc" close_with_escape
+
+# The forms for other players, from the command line, through Yes: the
+# same bytes as bigsub-cli's; ass writes NAME.ass and leaves the SRT.
+answer_yes_ok() {
+    timeout 20 xdotool search --sync --onlyvisible --name "字幕加大" >/dev/null
+    sleep 0.5
+    xdotool key Return  # 是
+    timeout 20 xdotool search --sync --onlyvisible --name "信息" >/dev/null
+    sleep 0.5
+    xdotool key Return  # 确定
+    sleep 0.5
+}
+form_through_yes() {  # form_through_yes FORM [SIZE]
+    local form=$1 size=${2:-} extra=()
+    [ -n "$size" ] && extra=(--size "$size")
+    rm -rf "$work/forms" && mkdir "$work/forms" "$work/forms/cli"
+    cp "$root/samples/sample.srt" "$work/forms/film.srt"
+    cp "$root/samples/sample.srt" "$work/forms/cli/film.srt"
+    "$build/cli/bigsub-cli" --form "$form" "${extra[@]}" "$work/forms/cli/film.srt" 2>/dev/null
+    "$build/app/bigsub" --form "$form" "${extra[@]}" "$work/forms/film.srt" 2>/dev/null &
+    pid=$!
+    answer_yes_ok
+    close_with_escape || return 1
+    cmp "$work/forms/film.srt" "$work/forms/cli/film.srt" || return 1
+    if [ "$form" = ass ]; then cmp "$work/forms/film.ass" "$work/forms/cli/film.ass" || return 1; fi
+}
+check "bigsub --form font FILE writes what bigsub-cli --form font does" form_through_yes font
+check "bigsub --form ass --size 45 FILE writes bigsub-cli's NAME.ass" form_through_yes ass 45
+check "bigsub --form braces --size 45 FILE writes bigsub-cli's bytes" form_through_yes braces 45
+
+# Printing, and what is not ours, without opening any window.
+check "bigsub --version prints it" eval '"$build/app/bigsub" --version | grep -qE "^bigsub [0-9]+\.[0-9]+"'
+check "bigsub --help prints the usage" eval '"$build/app/bigsub" --help | grep -q "^Usage: bigsub \[--form"'
+for option in -reverse -style=x.srt; do
+    check "bigsub $option is refused with a word, not taken by Qt" eval \
+        '"$build/app/bigsub" '"$option"' 2>&1 >/dev/null | grep -q "unknown option"; [ "${PIPESTATUS[0]}" = 2 ]'
+done
+
+# Names as the kernel sees them: a GBK name from the command line, and
+# link/../x.srt, which is the x.srt beside the link's target, not the one
+# beside the link.
+name_opens() {  # name_opens NAME FILE: bigsub NAME converts FILE
+    local name=$1 file=$2
+    (cd "$work/names" && exec "$build/app/bigsub" "$name" 2>/dev/null) &
+    pid=$!
+    answer_yes_ok
+    close_with_escape || return 1
+    cmp "$file" "$work/expected-sample.srt"
+}
+mkdir -p "$work/names/real/sub"
+ln -s real/sub "$work/names/link"
+cp "$root/samples/sample.srt" "$work/names/real/x.srt"
+cp "$root/samples/sample.srt" "$work/names/x.srt"
+gbk_name=$'\xd6\xd0\xce\xc4.srt'
+cp "$root/samples/sample.srt" "$work/names/$gbk_name"
+cp "$root/samples/sample.srt" "$work/expected-sample.srt"
+"$build/cli/bigsub-cli" "$work/expected-sample.srt" 2>/dev/null
+check "a GBK file name from the command line opens that file" name_opens "$gbk_name" "$work/names/$gbk_name"
+check "link/../x.srt opens what the kernel opens" name_opens link/../x.srt "$work/names/real/x.srt"
+check "... and leaves the x.srt beside the link alone" cmp "$work/names/x.srt" "$root/samples/sample.srt"
+
+# Qt's own texts in the desktop's language: the open dialog is titled 打开
+# under zh_CN.UTF-8.
+dialog_title_is_chinese() {
+    LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 start_bigsub
+    click_open_button
+    local found=1
+    for _ in $(seq 40); do
+        if xdotool search --onlyvisible --pid "$pid" --name '^打开$' >/dev/null 2>&1; then
+            found=0
+            break
+        fi
+        sleep 0.25
+    done
+    import -window root "$shots/dialog-zh_CN.png"
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+    return "$found"
+}
+check "the open dialog is titled 打开 under zh_CN.UTF-8" dialog_title_is_chinese
 
 echo "end-to-end: $passed passed, $failed failed (screenshots in $shots)"
 [ "$failed" -eq 0 ]

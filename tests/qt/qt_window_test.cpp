@@ -387,6 +387,31 @@ TEST_F(QtWindow, DroppedFileSkipsTheDialog) {
     EXPECT_EQ(dialogs_seen_, std::vector<std::string>{dropped});  // the dialog starts on it
 }
 
+// regression: a dropped name went through a QString, so a name that is not
+// UTF-8 (GBK, from a Windows archive) could not be opened, and a file whose
+// name held U+FFFD where those bytes were was converted instead.
+TEST_F(QtWindow, DroppedNameIsTheFileSystemsBytes) {
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:04,000\r\nx\r\n";
+    const std::string gbk = file("\xD6\xD0\xCE\xC4 50%.srt", srt);  // 中文 50%.srt
+    const std::string look_alike = file("\xEF\xBF\xBD\xEF\xBF\xBD 50%.srt", srt);
+    run([&] {
+        answers_ = {{{}, QMessageBox::Yes}, {{}, QMessageBox::Ok}};
+        QMimeData data;
+        // As a file manager spells it: every byte of the name, percent-encoded.
+        data.setUrls(
+            {QUrl::fromEncoded("file://" + QByteArray::fromStdString(gbk).toPercentEncoding("/"))});
+        const QPoint at(200, 200);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(widget(ControlId::window), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(widget(ControlId::window), &drop);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return boxes_.size() == 2; }));
+    });
+    EXPECT_EQ(slurp(gbk), convert_subtitles(srt, kStyleTagDefault, kPromoTagDefault).output);
+    EXPECT_EQ(slurp(look_alike), srt);
+}
+
 TEST_F(QtWindow, CancelledDialogOpensOnTheFileChosenLast) {
     const std::string path = file("a.srt", "x");
     answers_ = {{path, {}}, {{}, QMessageBox::No}, {std::nullopt, {}}, {{}, QMessageBox::No}};

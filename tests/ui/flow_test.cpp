@@ -58,6 +58,9 @@ protected:
     }
 
     void run() { ASSERT_EQ(app_.run(dir_ / "bigsub"), kExitNormal); }
+    void run(const StartOptions& start) {
+        ASSERT_EQ(app_.run(dir_ / "bigsub", start), kExitNormal);
+    }
 
     std::vector<ScriptedPlatform::Message> messages() const { return platform_.messages(); }
 
@@ -340,6 +343,76 @@ TEST_F(Flow, Utf8FileTakesTheSizeOfTheMomentOfTheClick) {
     options.size = "4\xA3\xB5";
     EXPECT_EQ(slurp(path), convert_file(text, options).output);
     EXPECT_NE(slurp(path), convert_file(text, ConversionOptions{}).output);
+}
+
+// The forms for other players, chosen at start: font overwrites the file,
+// ass writes NAME.ass beside it, both with the bytes bigsub-cli writes for
+// the same size; a NAME.ass that BigSub did not write is left alone.
+TEST_F(Flow, StartedWithAFormWritesThatForm) {
+    const std::string utf8 = "1\r\n00:00:01,000 --> 00:00:04,000\r\n\xE4\xBD\xA0\xE5\xA5\xBD\r\n";
+    for (const std::string& original : {kSrt, utf8}) {
+        SCOPED_TRACE(original);
+        ConversionOptions options;
+        options.size = "45";
+        options.form = Form::font;
+        const std::string font = convert_file(original, options).output;
+        options.form = Form::ass;
+        const std::string script = convert_file(original, options).output;
+
+        const std::string srt = file("Film.srt", original);
+        fs::remove(dir_ / "Film.ass");
+        {
+            ScriptedPlatform platform;
+            Application app(platform);
+            platform.answer_message(MessageAnswer::yes);
+            platform.answer_message(MessageAnswer::ok);
+            ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{Form::font, "45", srt}), kExitNormal);
+            EXPECT_EQ(platform.text_of(ControlId::size_box), "45");
+            EXPECT_EQ(slurp(srt), font);
+        }
+        write_bytes(srt, original);
+        // Created, then replaced as BigSub's own; the SRT stays as it is.
+        for (int round = 0; round < 2; ++round) {
+            ScriptedPlatform platform;
+            Application app(platform);
+            platform.answer_message(MessageAnswer::yes);
+            platform.answer_message(MessageAnswer::ok);
+            if (round == 1) write_bytes(dir_ / "Film.ass", script + "old\r\n");
+            ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{Form::ass, "45", srt}), kExitNormal);
+            EXPECT_EQ(slurp(dir_ / "Film.ass"), script);
+            EXPECT_EQ(slurp(srt), original);
+            ASSERT_EQ(platform.messages().size(), 2u);
+            EXPECT_EQ(platform.messages()[1].text, kWriteSucceeded);
+        }
+        // Someone else's script of that name.
+        const std::string theirs = "[Script Info]\r\nTitle: mine\r\n";
+        write_bytes(dir_ / "Film.ass", theirs);
+        ScriptedPlatform platform;
+        Application app(platform);
+        platform.answer_message(MessageAnswer::yes);
+        platform.answer_message(MessageAnswer::ok);
+        ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{Form::ass, {}, srt}), kExitNormal);
+        EXPECT_EQ(slurp(dir_ / "Film.ass"), theirs);
+        EXPECT_EQ(slurp(srt), original);
+        ASSERT_EQ(platform.messages().size(), 2u);
+        EXPECT_EQ(platform.messages()[1].text, kScriptNotOurs);
+        EXPECT_EQ(entries(dir_), (std::set<std::string>{"Film.srt", "Film.ass"}));
+    }
+}
+
+// regression: running out of memory ended the Qt program; it fails the file
+// with a message, and the window goes on to the next file.
+TEST_F(Flow, RunningOutOfMemoryFailsThatFileOnly) {
+    const std::string path = file("a.srt", kSrt);
+    platform_.run_out_of_memory_at_next_read();
+    click(path, {MessageAnswer::ok});
+    click(path, {MessageAnswer::yes, MessageAnswer::ok});
+    run();
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_EQ(messages()[0].text, kOutOfMemory);
+    EXPECT_EQ(messages()[0].icon, MessageIcon::error);
+    EXPECT_EQ(messages()[1].text, confirmation_text(2));
+    EXPECT_EQ(slurp(path), converted(kSrt));
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ TEST(FileDialogRequest, CarriesTheComponentsSettings) {
               (std::vector<FileFilter>{{"srt\xD7\xD6\xC4\xBB\xCE\xC4\xBC\xFE", "*.srt"}}));
     EXPECT_EQ(request.start_filter, 1);
     EXPECT_EQ(request.initial_file, "");
-    EXPECT_TRUE(request.hide_read_only);
     EXPECT_TRUE(request.file_must_exist);
     EXPECT_TRUE(request.path_must_exist);
     EXPECT_TRUE(request.prompt_to_overwrite);

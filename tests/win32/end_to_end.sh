@@ -11,6 +11,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/support/window_manager.sh"
+source "$root/tests/support/big_srt.sh"
 wine=${BIGSUB_WINE:-wine}
 work=${BIGSUB_WORK:-$(mktemp -d)}
 shots="$root/build-win32/screenshots"
@@ -168,5 +169,91 @@ else
     echo "end-to-end FAILED: bigsub.exe FILE"
     failed=$((failed + 1))
 fi
+
+visible() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+wait_visible() {  # wait_visible TITLE: up to 60 s
+    local _
+    for _ in $(seq 600); do visible "$1" && return 0; sleep 0.1; done
+    return 1
+}
+gone_within() {  # gone_within SECONDS TITLE
+    local deadline=$((SECONDS + $1))
+    while [ "$SECONDS" -lt "$deadline" ]; do visible "$2" || return 0; sleep 0.05; done
+    return 1
+}
+expect() {  # expect NAME COMMAND...: one case
+    if "${@:2}"; then
+        echo "end-to-end: $1"
+    else
+        echo "end-to-end FAILED: $1"
+        failed=$((failed + 1))
+    fi
+}
+stop_bigsub() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+    timeout 30 wineserver -k >/dev/null 2>&1
+}
+
+# Keys while a 10 MB file fills the content box: a key pressed before the
+# confirmation showed does not answer it; one pressed once it shows does,
+# at once; a later key answers nothing.
+make_big_srt "$work/e2e/big.srt" 10000000
+cp "$work/e2e/big.srt" "$work/e2e/big.original"
+start_bigsub
+xdotool mousemove $((left + 8 + 56)) $((top + 7 + 12)) click 1
+wait_visible '打开'
+sleep 2
+dialog=$(xdotool search --onlyvisible --name '打开' 2>/dev/null | tail -n 1 || true)
+geometry "$dialog"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
+xdotool type --delay 30 "Z:${work//\//\\}\\e2e\\big.srt"
+sleep 1
+# The "y" goes out right behind the Enter, long before the question shows.
+xdotool key --delay 0 Return y
+wait_visible "字幕加大"
+sleep 1
+import -window root "$shots/big-confirm.png"
+expect "a key pressed before the confirmation does not answer it" visible "字幕加大"
+xdotool key --delay 0 n
+expect "a key pressed while 10 MB fill in reaches the confirmation at once" gone_within 3 "字幕加大"
+xdotool key --delay 0 y
+sleep 1
+expect "a late key answers no question" eval '! visible "信息"'
+expect "No leaves the big file as it was" cmp -s "$work/e2e/big.srt" "$work/e2e/big.original"
+stop_bigsub
+
+# The forms for other players, from the command line, through Yes: the
+# same bytes as bigsub-cli's; ass writes NAME.ass and leaves the SRT.
+form_through_yes() {  # form_through_yes FORM [SIZE]
+    local form=$1 size=${2:-} extra=()
+    [ -n "$size" ] && extra=(--size "$size")
+    rm -rf "$work/forms" && mkdir -p "$work/forms/cli"
+    cp "$root/samples/sample.srt" "$work/forms/film.srt"
+    cp "$root/samples/sample.srt" "$work/forms/cli/film.srt"
+    "$root/build/cli/bigsub-cli" --form "$form" "${extra[@]}" "$work/forms/cli/film.srt" 2>/dev/null
+    (cd "$work/forms" && exec "$wine" "$root/build-win32/app/bigsub.exe" --form "$form" "${extra[@]}" film.srt) &
+    pid=$!
+    wait_visible "字幕加大" || return 1
+    sleep 1
+    xdotool key Return  # 是
+    wait_visible "信息" || return 1
+    sleep 1
+    xdotool key Return  # 确定
+    sleep 1
+    xdotool key Escape
+    ended || return 1
+    cmp "$work/forms/film.srt" "$work/forms/cli/film.srt" || return 1
+    if [ "$form" = ass ]; then cmp "$work/forms/film.ass" "$work/forms/cli/film.ass" || return 1; fi
+}
+expect "bigsub.exe --form font FILE writes what bigsub-cli --form font does" form_through_yes font
+expect "bigsub.exe --form ass --size 45 FILE writes bigsub-cli's NAME.ass" form_through_yes ass 45
+
+# Printing, without opening any window.
+expect "bigsub.exe --version prints it" eval \
+    '"$wine" "$root/build-win32/app/bigsub.exe" --version 2>/dev/null | grep -qE "^bigsub [0-9]+\.[0-9]+"'
+expect "bigsub.exe --help prints the usage" eval \
+    '"$wine" "$root/build-win32/app/bigsub.exe" --help 2>/dev/null | grep -q "^Usage: bigsub \[--form"'
 
 [ "$failed" -eq 0 ]
