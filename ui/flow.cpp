@@ -137,6 +137,12 @@ void convert_save(Window& window, const StyleTags& tags, Form form) {
     ReadResult loaded;
     loaded.ok = true;
     if (!path.empty()) loaded = platform.read_file(path);
+    // UTF-32 would pass for UTF-16 with zero characters: say what it is.
+    if (const auto refusal = why_not_text(loaded.bytes, true); loaded.ok && refusal) {
+        window.set_box_content(ControlId::content_box, "");
+        show_message(platform, kUtf32Refused);
+        return;
+    }
     if (const Encoding encoding = detect_encoding(loaded.bytes, system_code_page());
         loaded.ok && encoding != Encoding::gbk) {
         convert_save_unicode(window, tags, form, loaded, encoding);

@@ -261,6 +261,19 @@ TEST_F(Flow, LineFeedOnlyFileGetsItsTagsWithItsOwnLineEnds) {
     EXPECT_EQ(slurp(path).find('\r'), std::string::npos);
 }
 
+TEST_F(Flow, Utf32IsRefusedByNameAndLeftAlone) {
+    const std::string utf32(
+        "\xFF\xFE\0\0"
+        "1\0\0\0\r\0\0\0\n\0\0\0",
+        16);
+    const std::string path = file("u32.srt", utf32);
+    click(path, {});
+    run();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, kUtf32Refused);
+    EXPECT_EQ(slurp(path), utf32);
+}
+
 TEST_F(Flow, LegacyCodePageIsShownReadablyAndWrittenInItsOwnBytes) {
     // windows-1252 French: déjà, été, café.
     const std::string french =
