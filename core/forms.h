@@ -52,11 +52,11 @@ std::size_t write_ass_form(const FormInput& input, const PieceSink& put);
 
 inline constexpr std::array<FormSpec, 3> kForms = {{
     {Form::braces, "braces", write_braces_form, FormOutput::file_encoding, "", "timing lines",
-     "style tags in braces after each timing line (default; VSFilter-family players)"},
+     "style tags after each timing line (VSFilter-family players)"},
     {Form::font, "font", write_font_form, FormOutput::file_encoding, "", "timing lines",
      "each caption in <font face size> (FFmpeg, mpv, VLC)"},
     {Form::ass, "ass", write_ass_form, FormOutput::utf8_with_bom, ".ass", "cues",
-     "NAME.ass beside NAME.srt, which stays as it is (libass players, VLC, VSFilter family)"},
+     "NAME.ass beside NAME.srt, which stays (libass players, VLC, VSFilter)"},
 }};
 
 const FormSpec& form_spec(Form form) noexcept;
