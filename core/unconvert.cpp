@@ -236,14 +236,29 @@ private:
     bool braces(std::string_view line, std::string_view end, LineReader& reader) {
         if (ends_ == LineEnds::crlf) {
             if (end != kCrLf || !line.ends_with('\r')) return false;
-            const std::string_view timing_line = line.substr(0, line.size() - 1);
-            if (!timing(timing_line) || !ends_clean(timing_line, ends_, shapes_.pairs)) {
-                return false;
+            // Each conversion by the window put one more CR and one more
+            // group here: all of them go in one pass, however many.
+            std::size_t crs = 0;
+            while (crs < line.size() && line[line.size() - 1 - crs] == '\r') ++crs;
+            std::vector<LineReader> after_group;
+            std::vector<std::string_view> groups;
+            LineReader ahead = reader;
+            while (groups.size() < crs) {
+                const auto group = style_group(ahead, kCrLf);
+                if (!group) break;
+                groups.push_back(*group);
+                after_group.push_back(ahead);
             }
-            const auto group = style_group(reader, kCrLf);
-            if (!group) return false;
-            cut(line.substr(line.size() - 1));
-            cut(*group);
+            std::size_t layers = groups.size();
+            while (layers > 0) {
+                const std::string_view timing_line = line.substr(0, line.size() - layers);
+                if (timing(timing_line) && ends_clean(timing_line, ends_, shapes_.pairs)) break;
+                --layers;
+            }
+            if (layers == 0) return false;
+            cut(line.substr(line.size() - layers));
+            cut(span(groups.front(), groups[layers - 1], {}));
+            reader = after_group[layers - 1];
             return true;
         }
         if (!timing(line)) return false;
@@ -262,9 +277,14 @@ private:
             }
         }
         if (end == kCrLf) return false;
-        const auto group = style_group(reader, end);
-        if (!group) return false;
-        cut(*group);
+        // Stacked groups (conversions with this split, one after another)
+        // all go in one pass.
+        std::optional<std::string_view> all;
+        while (const auto group = style_group(reader, end)) {
+            all = span(all ? *all : *group, *group, {});
+        }
+        if (!all) return false;
+        cut(*all);
         return true;
     }
 

@@ -18,8 +18,9 @@ struct FoundFile {
 
 // Every regular file (or link to one) below `root` whose name ends in one of
 // `extensions` (".srt"; any case), and every folder below it that could not
-// be read, sorted by the bytes of their paths. A root that is not a folder
-// is one entry with its error.
+// be read, sorted by the bytes of their paths. A root that is a file is
+// that one file, whatever its name; anything else that is not a folder is
+// one entry with its error.
 std::vector<FoundFile> find_files_below(std::string_view root,
                                         std::span<const std::string_view> extensions);
 

@@ -113,8 +113,15 @@ std::vector<FoundFile> find_files_below(std::string_view root,
     const std::string path(root);
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        found.push_back(
-            {path, why(errno == ENOTDIR ? "not a folder" : "cannot open the folder", errno)});
+        const int error = errno;
+        struct stat info;
+        if (error == ENOTDIR && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            found.push_back({path, {}});  // a file given among the folders is taken as it is
+        } else if (error == ENOTDIR) {
+            found.push_back({path, "is neither a folder nor a regular file"});
+        } else {
+            found.push_back({path, why("cannot open the folder", error)});
+        }
         return found;
     }
     Walk(extensions, found).folder(fd, path);

@@ -87,7 +87,7 @@ std::vector<FoundFile> find_files_below(std::string_view root,
         return found;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        found.push_back({path, "not a folder"});
+        found.push_back({path, {}});  // a file given among the folders is taken as it is
         return found;
     }
     walk(path, extensions, found);

@@ -521,6 +521,13 @@ TEST_F(Cli, RecursiveConvertsEverySrtBelowInOrder) {
     EXPECT_EQ(missing.status, kExitFailed);
     EXPECT_NE(missing.err.find("0 converted, 1 failed, 1 unchanged\n"), std::string::npos)
         << missing.err;
+    // A file among the folders (as a download's hook may be given) is taken as it is.
+    const std::string single = file("single.txt", kSrt);
+    const Outcome mixed = run({"-r", single, (dir_ / "a").string()});
+    EXPECT_EQ(mixed.status, kExitOk) << mixed.err;
+    EXPECT_EQ(mixed.err, "2 timing lines: " + single + "\n2 timing lines, unchanged: " + one +
+                             "\n1 converted, 0 failed, 1 unchanged\n");
+    EXPECT_EQ(slurp(single), converted(kSrt));
 }
 
 }  // namespace

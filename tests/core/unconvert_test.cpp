@@ -187,6 +187,31 @@ TEST(Unconvert, LeavesLookAlikesOfTheInserts) {
     }
 }
 
+TEST(Unconvert, TakesOutAnyNumberOfLayersAtOnce) {
+    // A file converted again and again (the window does not look for its
+    // own tags), with sizes that differ from run to run.
+    const std::string crlf =
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n"
+        "2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n";
+    std::string lf;
+    for (const char c : crlf) {
+        if (c != '\r') lf += c;
+    }
+    for (const auto& [original, ends] :
+         {std::pair{crlf, LineEnds::crlf}, std::pair{lf, LineEnds::any}}) {
+        std::string stacked = original;
+        ConversionOptions options;
+        options.line_ends = ends;
+        for (int run = 0; run < 300; ++run) {
+            options.size = std::to_string(20 + run % 30);
+            stacked = convert(stacked, options);
+        }
+        const Unconverted back = unconvert_file(stacked);
+        EXPECT_TRUE(back.found);
+        EXPECT_EQ(back.original, original);
+    }
+}
+
 TEST(Unconvert, FindsNothingInFilesItCannotHaveWritten) {
     EXPECT_FALSE(unconvert_file("").found);
     EXPECT_FALSE(unconvert_file(std::string("{\\3c&H\0", 7)).found);
