@@ -607,8 +607,13 @@ std::optional<ByteText> QtPlatform::run_file_dialog(const FileDialogRequest& req
     if (!request.initial_file.empty()) {
         dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.initial_file)));
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    // The name as the dialog accepted it: a key typed right behind the Enter
+    // may still reach the name field before exec() returns.
+    QStringList chosen;
+    QObject::connect(&dialog, &QFileDialog::filesSelected,
+                     [&chosen](const QStringList& files) { chosen = files; });
+    if (dialog.exec() != QDialog::Accepted || chosen.isEmpty()) return std::nullopt;
+    return QFile::encodeName(chosen.front()).toStdString();
 }
 
 MessageAnswer QtPlatform::message_box(std::string_view text, std::string_view caption,

@@ -49,6 +49,9 @@ close_with_escape() {
     xdotool key Escape
     local status=0
     timeout 10 tail --pid "$pid" -f /dev/null || status=$?
+    # A window that did not close (a box left open by a failed step) fails
+    # the check and is ended, rather than waited for for ever.
+    if [ "$status" -ne 0 ]; then kill -9 "$pid" 2>/dev/null; fi
     wait "$pid" || status=$?
     pid=
     return "$status"
