@@ -99,7 +99,7 @@ constexpr std::string_view kHelpTail =
 // The help, with one line per output form from the forms table.
 void print_help(std::ostream& out) {
     out << kUsage << '\n' << kHelpHead;
-    for (const FormSpec& form : kForms) {
+    for (const FormEntry& form : kForms) {
         out << "                    " << form.name << ": " << form.summary << '\n';
     }
     out << kHelpTail;
@@ -281,7 +281,7 @@ std::optional<UsageError> parse(const std::vector<std::string>& args, Options& o
         return UsageError{"--outline, --shadow, --box and --margin go with --scale or --form ass"};
     }
     options.conversion.look = options.look;
-    if (options.overwrite && form_spec(options.conversion.form).side_extension.empty()) {
+    if (options.overwrite && form_entry(options.conversion.form).side_extension.empty()) {
         return UsageError{
             "--overwrite goes with --form ass only (the other forms always replace "
             "the FILE itself)"};
@@ -436,7 +436,7 @@ private:
             converted = convert_file_to(source, options_.conversion, put);
             return converted.ok;
         };
-        const FormSpec& form = form_spec(options_.conversion.form);
+        const FormEntry& form = form_entry(options_.conversion.form);
         const bool side_file = !form.side_extension.empty();
         bool unchanged = false;
         if (standard && output == Output::replace_file) output = Output::standard_output;
@@ -508,7 +508,7 @@ private:
     }
 
     Done undo_or_throw(const std::string& file, Output output) {
-        if (!form_spec(options_.conversion.form).side_extension.empty() && file != "-") {
+        if (!form_entry(options_.conversion.form).side_extension.empty() && file != "-") {
             return undo_script(file, output);
         }
         const bool standard = file == "-";
@@ -542,7 +542,7 @@ private:
     // its style names: a script anyone changed is left alone.
     Done undo_script(const std::string& file, Output output) {
         const std::string target =
-            side_path(file, form_spec(options_.conversion.form).side_extension);
+            side_path(file, form_entry(options_.conversion.form).side_extension);
         ReadResult script = read_whole_file(target);
         if (!script.ok) {
             if (is_missing(script.error)) return report("nothing to undo", target, Done::unchanged);

@@ -82,7 +82,7 @@ FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& 
     FileConversion result;
     result.encoding = encoding_for(bytes, options);
     const Codec& file_codec = codec_of(result.encoding);
-    const FormSpec& form = form_spec(options.form);
+    const FormEntry& form = form_entry(options.form);
     if (!options.font.empty()) result.error = font_name_problem(options.font);
     if (result.error.empty()) {
         if (auto refusal = why_not_text(bytes, is_utf16(file_codec))) {

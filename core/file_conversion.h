@@ -32,7 +32,7 @@ struct FileConversion {
     bool ok = false;
     std::string error;  // why not, when not ok; nothing was put then
     Encoding encoding = Encoding::gbk;
-    std::int32_t count = 0;  // what the form counts (form_spec(form).counted)
+    std::int32_t count = 0;  // what the form counts (form_entry(form).counted)
 };
 
 // Hands the output over piece by piece, in order, without building it whole.

@@ -4,16 +4,16 @@
 
 namespace bigsub {
 
-const FormSpec& form_spec(Form form) noexcept {
-    for (const FormSpec& spec : kForms) {
-        if (spec.form == form) return spec;
+const FormEntry& form_entry(Form form) noexcept {
+    for (const FormEntry& entry : kForms) {
+        if (entry.form == form) return entry;
     }
     return kForms[0];
 }
 
 std::optional<Form> form_named(std::string_view name) noexcept {
-    for (const FormSpec& spec : kForms) {
-        if (spec.name == name) return spec.form;
+    for (const FormEntry& entry : kForms) {
+        if (entry.name == name) return entry.form;
     }
     return std::nullopt;
 }

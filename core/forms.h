@@ -34,7 +34,7 @@ enum class FormOutput {
     utf8_with_bom,  // UTF-8 with its byte order mark, whatever the file's
 };
 
-struct FormSpec {
+struct FormEntry {
     Form form;
     std::string_view name;  // as --form takes it
     FormWriter write;
@@ -50,7 +50,7 @@ std::size_t write_braces_form(const FormInput& input, const PieceSink& put);
 std::size_t write_font_form(const FormInput& input, const PieceSink& put);
 std::size_t write_ass_form(const FormInput& input, const PieceSink& put);
 
-inline constexpr std::array<FormSpec, 3> kForms = {{
+inline constexpr std::array<FormEntry, 3> kForms = {{
     {Form::braces, "braces", write_braces_form, FormOutput::file_encoding, "", "timing lines",
      "style tags after each timing line (VSFilter-family players)"},
     {Form::font, "font", write_font_form, FormOutput::file_encoding, "", "timing lines",
@@ -59,7 +59,7 @@ inline constexpr std::array<FormSpec, 3> kForms = {{
      "NAME.ass beside NAME.srt, which stays (libass players, VLC, VSFilter)"},
 }};
 
-const FormSpec& form_spec(Form form) noexcept;
+const FormEntry& form_entry(Form form) noexcept;
 std::optional<Form> form_named(std::string_view name) noexcept;
 // "braces, font or ass", for messages.
 std::string form_names(std::string_view last_separator);

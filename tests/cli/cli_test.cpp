@@ -159,7 +159,7 @@ TEST_F(Cli, HelpAndVersion) {
 #ifndef _WIN32
     ASSERT_FALSE(man.empty());
 #endif
-    for (const FormSpec& form : kForms) {
+    for (const FormEntry& form : kForms) {
         EXPECT_NE(help.out.find(std::string(form.name) + ": " + std::string(form.summary)),
                   std::string::npos)
             << form.name;

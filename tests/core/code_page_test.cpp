@@ -177,7 +177,7 @@ TEST(CodePages, GbkWithTrailBytesBelow0x80StaysGbk) {
 TEST(CodePages, EveryFormKeepsEveryCaptionAndStaysValidInItsCodePage) {
     for (const CodePageCase& c : kCases) {
         const Codec& codec = codec_of(c.encoding);
-        for (const FormSpec& form : kForms) {
+        for (const FormEntry& form : kForms) {
             ConversionOptions options;
             options.form = form.form;
             const ConvertedFile result = convert_file(c.bytes, options);
@@ -303,7 +303,7 @@ TEST(LineEndRule, FollowsTheFileInEveryForm) {
         // the window always gave it; one with LF or CR gets those.
         const bool own_ends = c.text.find("\r\n") == std::string::npos &&
                               c.text.find_first_of("\r\n") != std::string::npos;
-        for (const FormSpec& form : kForms) {
+        for (const FormEntry& form : kForms) {
             ConversionOptions options;
             options.form = form.form;
             const ConvertedFile result = convert_file(c.text, options);

@@ -208,15 +208,15 @@ TEST(ConvertFile, RefusesWhatCannotBeWrittenBackWithTheReason) {
         {"00:00:01,000 x", "a}b", "cannot hold"},
         {"00:00:01,000 x", "\xBA\xDA", "not valid UTF-8"},
     };
-    for (const FormSpec& spec : kForms) {
-        const Form form = spec.form;
+    for (const FormEntry& entry : kForms) {
+        const Form form = entry.form;
         for (const Refusal& c : cases) {
             ConversionOptions options = with_form(form);
             options.font = c.font;
             bool put = false;
             const FileConversion result =
                 convert_file_to(c.bytes, options, [&put](std::string_view) { put = true; });
-            if (spec.output == FormOutput::utf8_with_bom && c.font == "\xEB\xA7\x91\xEC\x9D\x80") {
+            if (entry.output == FormOutput::utf8_with_bom && c.font == "\xEB\xA7\x91\xEC\x9D\x80") {
                 EXPECT_TRUE(result.ok);  // the script is UTF-8: any name goes
                 continue;
             }
@@ -390,8 +390,8 @@ TEST(ConvertFile, AssFormTurnsSrtMarkupIntoTags) {
 TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
     std::string text;
     for (int i = 0; i < 1100; ++i) text += "00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n";
-    for (const FormSpec& spec : kForms) {
-        const Form form = spec.form;
+    for (const FormEntry& entry : kForms) {
+        const Form form = entry.form;
         for (const std::string& input : {text, to_utf16(text, false)}) {
             ConversionOptions options = with_form(form);
             options.captions = false;
@@ -399,7 +399,7 @@ TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
             options.captions = true;
             const ConvertedFile with = convert_file(input, options);
             EXPECT_EQ(without.count, 1100);
-            const std::string needle = input == text || spec.output == FormOutput::utf8_with_bom
+            const std::string needle = input == text || entry.output == FormOutput::utf8_with_bom
                                            ? "bigsub.example"
                                            : std::string("b\0i", 3);
             EXPECT_EQ(without.output.find(needle), std::string::npos);
@@ -428,7 +428,7 @@ TEST(ConvertFile, GoldenFilesInEveryForm) {
     for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
         if (entry.path().extension() != ".srt") continue;
         const std::string input = read(entry.path());
-        for (const FormSpec& form : kForms) {
+        for (const FormEntry& form : kForms) {
             const fs::path expected =
                 fs::path(entry.path()).replace_extension(std::string(form.name) + ".expected");
             const ConvertedFile result = convert_file(input, with_form(form.form));

@@ -230,7 +230,7 @@ TEST(Unconvert, GivesBackTheGoldenOriginals) {
         if (entry.path().extension() != ".srt") continue;
         const std::string original = read(entry.path());
         // Every form that rewrites the subtitle file itself.
-        for (const FormSpec& form : kForms) {
+        for (const FormEntry& form : kForms) {
             if (!form.side_extension.empty()) continue;
             const fs::path converted =
                 fs::path(entry.path()).replace_extension(std::string(form.name) + ".expected");

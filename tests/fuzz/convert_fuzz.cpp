@@ -84,7 +84,7 @@ void file_forms(std::string_view data) {
     const Codec& codec = codec_of(result.encoding);
     const std::string_view bom = input.starts_with(codec.bom) ? codec.bom : std::string_view();
     const std::string_view body = std::string_view(input).substr(bom.size());
-    const FormSpec& form = form_spec(options.form);
+    const FormEntry& form = form_entry(options.form);
     if (form.output == FormOutput::file_encoding) {
         require(out.starts_with(bom), "the BOM stays");
         const std::string_view out_body = out.substr(bom.size());
