@@ -25,6 +25,7 @@
 
 #include "files/buffered_writer.h"
 #include "files/file_io.h"
+#include "files/posix_identity.h"
 #include "files/replace_steps.h"
 
 #ifndef O_PATH
@@ -107,19 +108,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-FileIdentity identity_of(const struct stat& info) {
-    FileIdentity identity;
-    identity.device = static_cast<std::uint64_t>(info.st_dev);
-    identity.index = static_cast<std::uint64_t>(info.st_ino);
-    identity.size = static_cast<std::int64_t>(info.st_size);
-    identity.modified =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    identity.changed =
-        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    identity.mode = static_cast<std::uint32_t>(info.st_mode);
-    return identity;
-}
 
 // A whole subtitle file is tens of megabytes, touched once from end to end;
 // in 4 KiB pages the faults alone cost more than reading it. Only advice: a

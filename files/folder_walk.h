@@ -24,6 +24,9 @@ struct FoundFile {
 std::vector<FoundFile> find_files_below(std::string_view root,
                                         std::span<const std::string_view> extensions);
 
+// Whether a name ends in one of `extensions` (".srt"), in any case.
+bool has_extension(std::string_view name, std::span<const std::string_view> extensions) noexcept;
+
 // Whether standard error is a terminal (for a progress line).
 bool standard_error_is_terminal() noexcept;
 

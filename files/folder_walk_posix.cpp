@@ -14,21 +14,6 @@
 namespace bigsub {
 namespace {
 
-bool has_extension(std::string_view name, std::span<const std::string_view> extensions) {
-    for (std::string_view extension : extensions) {
-        if (name.size() <= extension.size()) continue;
-        const std::string_view end = name.substr(name.size() - extension.size());
-        bool same = true;
-        for (std::size_t i = 0; i < end.size() && same; ++i) {
-            const char c =
-                end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
-            same = c == extension[i];
-        }
-        if (same) return true;
-    }
-    return false;
-}
-
 std::string why(std::string_view what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/posix_identity.h"
 #include "files/remove_file.h"
 
 namespace bigsub {
@@ -21,15 +22,7 @@ WriteResult remove_read_file(const FileOrigin& origin) {
         result.error = std::string("is gone: ") + std::strerror(errno);
         return result;
     }
-    FileIdentity now;
-    now.device = static_cast<std::uint64_t>(info.st_dev);
-    now.index = static_cast<std::uint64_t>(info.st_ino);
-    now.size = static_cast<std::int64_t>(info.st_size);
-    now.modified =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    now.changed =
-        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    if (!now.same_file_unchanged(origin.identity())) {
+    if (!identity_of(info).same_file_unchanged(origin.identity())) {
         result.failure = WriteResult::Failure::changed_since_read;
         result.error = "changed since it was read; left unchanged";
         return result;
