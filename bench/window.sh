@@ -4,8 +4,8 @@
 # 100 KB, 1 MB and 10 MB, and prints two times, each until the window took
 # a key (not only until it was shown): from choosing the file (Enter in the
 # open dialog) to the confirmation answered by a "y" pressed the moment it
-# showed, and from there to the report closed by an Enter pressed the moment
-# it showed. Targets: the confirmation at most 0.3 s for 1 MB and 1 s for
+# was active, and from there to the report closed by an Enter pressed the
+# moment it was active; the times come from X events (bench/window_probe). Targets: the confirmation at most 0.3 s for 1 MB and 1 s for
 # 10 MB, the report at most 1 s for 10 MB.
 #
 #   bench/window.sh [qt|win32|both] [RUNS]    (defaults: both, 3 runs; median)
@@ -20,7 +20,7 @@ if [ -z "${BIGSUB_BENCH_INSIDE:-}" ]; then
     case "$backends" in qt | win32 | both) ;; *) echo "usage: $0 [qt|win32|both] [RUNS]" >&2; exit 2 ;; esac
     cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DBIGSUB_TESTS=OFF \
         -DBIGSUB_BENCH=ON -DBIGSUB_QT=ON >/dev/null || exit 1
-    cmake --build "$root/build-bench" --target make_srt bigsub >/dev/null || exit 1
+    cmake --build "$root/build-bench" --target make_srt window_probe bigsub >/dev/null || exit 1
     if [ "$backends" != qt ]; then
         cmake -S "$root" -B "$root/build-win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null || exit 1
@@ -48,7 +48,6 @@ for size in 100000 1000000 10000000; do
     "$root/build-bench/bench/make_srt" "$work/$size.srt" $((size / per_cue))
 done
 
-now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 wait_for_window() {  # wait_for_window SEARCH...: the window's id, polled closely
     local found deadline=$((SECONDS + 120))
@@ -59,18 +58,11 @@ wait_for_window() {  # wait_for_window SEARCH...: the window's id, polled closel
     return 1
 }
 
-wait_until_gone() {  # wait_until_gone SEARCH...: polled closely
-    local deadline=$((SECONDS + 120))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        [ -z "$(xdotool search --onlyvisible "$@" 2>/dev/null)" ] && return 0
-    done
-    return 1
-}
-
 # One run on a fresh copy of FILE: start the program, open the dialog, type
-# the file's name, press Enter; answer the confirmation (titled 字幕加大) with
-# "y" as soon as it shows, and the report (信息) with Enter as soon as it
-# shows. Prints the microseconds to each answer taking effect.
+# the file's name; then the probe presses Enter, answers the confirmation
+# (titled 字幕加大) with "y" the moment it is active, and the report
+# (信息：) with Enter likewise, and prints the microseconds to each answer
+# taking effect.
 measure() {  # measure BACKEND FILE
     local backend=$1 file=$2 window start answered reported
     cp "$file" "$work/run.srt"
@@ -99,17 +91,7 @@ measure() {  # measure BACKEND FILE
         xdotool type --delay 10 "Z:${work//\//\\}\\run.srt"
     fi
     sleep 1
-    start=$(now)
-    xdotool key --delay 0 Return
-    wait_for_window --name "字幕加大" >/dev/null
-    xdotool key --delay 0 y
-    wait_until_gone --name "字幕加大"
-    answered=$(now)
-    wait_for_window --name "信息" >/dev/null
-    xdotool key --delay 0 Return
-    wait_until_gone --name "信息"
-    reported=$(now)
-    echo "$(((answered - start) / 1000)) $(((reported - answered) / 1000))"
+    "$root/build-bench/bench/window_probe" Return "字幕加大" y "信息：" Return
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=

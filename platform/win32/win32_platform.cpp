@@ -39,14 +39,17 @@ constexpr WPARAM kEditLimit = 0x7FFFFFFE;
 // the filling never holds up what the person does; a posted message would
 // come before them.
 constexpr UINT_PTR kFillTimer = 1;
-// The first piece is about a screenful of lines; each after it is as long
-// as everything before it, so that a text of N units takes about log2(N)
+// The first piece is a few screenfuls of lines, set before the question is
+// asked, and small because the question waits for it (Wine's control takes
+// 140 ms for 32 KiB, 50 ms for 4 KiB); each after it is as long as
+// everything before it, so that a text of N units takes about log2(N)
 // appends: an edit control may spend time on its whole text at every
-// append (Wine's takes a tenth of a second per append at 1 MB), and a few
-// appends cost hardly more than setting the text at once. In bytes of the
-// text; a piece ends after a line feed, which is no part of a two-byte
-// character in GBK nor in UTF-8, and is decoded only when its turn comes.
-constexpr std::size_t kFirstFillPiece = 32 * 1024;
+// append (in the window, Wine's does: fixed 32 KiB pieces fill 1 MB in
+// 3.5 s against 2.2 s so), and a few appends cost hardly more than setting
+// the text at once. In bytes of the text; a piece ends after a line feed,
+// which is no part of a two-byte character in GBK nor in UTF-8, and is
+// decoded only when its turn comes.
+constexpr std::size_t kFirstFillPiece = 4 * 1024;
 // The longest one timer message goes on filling while nothing waits, so that
 // the system's own idle work still comes round.
 constexpr DWORD kFillSliceMs = 60;
