@@ -23,6 +23,7 @@
 #include "files/file_io.h"
 #include "files/replace_steps.h"
 #include "files/win32_names.h"
+#include "files/wine_unix.h"
 
 namespace bigsub {
 
@@ -220,10 +221,14 @@ std::string in_folder(const std::string& directory, std::string_view name) {
     return directory + (separated ? "" : "\\") + std::string(name);
 }
 
+std::uint64_t index_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
 FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info, HANDLE file) {
     FileIdentity identity;
     identity.device = info.dwVolumeSerialNumber;
-    identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.index = index_of(info);
     identity.size = static_cast<std::int64_t>(
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     identity.modified = static_cast<std::int64_t>(
@@ -292,18 +297,33 @@ bool under_wine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// Windows' ReplaceFile keeps the replaced file's owner and access list
-// itself. Under Wine the replace is a rename, a new file gets its Unix mode
-// from the umask, and the access list is how Wine shows the owner's and
-// others' permission bits; setting one does not give the mode back (0600
-// came back 0770). So there the new file must already match: another user's
-// file, or one whose permissions differ from a new file's, is refused rather
-// than handed back changed.
-std::string keep_security(const std::string& original, HANDLE temporary) {
+// Windows' ReplaceFile keeps the replaced file's access list itself. Under
+// Wine the replace is a rename, a new file gets its Unix mode from the
+// umask, and the access list shows only the owner's and others' permission
+// bits: not the group's, the set-id bits, the group or the extended
+// attributes. On a Linux host the temporary file is given all of them from
+// the Unix side, as the Linux programs do, or the file is refused when they
+// cannot be kept (another user's file, a group the user is not in). On
+// another host none of that can be checked, so every file is refused rather
+// than handed back with other permissions. `original_unseen`: the file that
+// was read is no longer at its name, for the check to report.
+std::string keep_security(const FileOrigin& origin, HANDLE temporary,
+                          const std::string& temporary_path, bool& original_unseen) {
+    original_unseen = false;
     if (!under_wine()) return {};
+    if (wine_unix::available()) {
+        const std::string original = wine_unix::unix_path(system_path(origin.name()));
+        const std::string copy = wine_unix::unix_path(system_path(temporary_path));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (original.empty() || copy.empty() || GetFileInformationByHandle(temporary, &info) == 0) {
+            return "its permissions cannot be checked under Wine";
+        }
+        return wine_unix::keep_attributes(original, origin.identity().index, copy, index_of(info),
+                                          original_unseen);
+    }
     constexpr SECURITY_INFORMATION kWhat = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
     std::string was, now;
-    if (!security_of(nullptr, original, kWhat, was)) {
+    if (!security_of(nullptr, origin.name(), kWhat, was)) {
         // A file gone meanwhile is for the check to report.
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return {};
@@ -320,7 +340,7 @@ std::string keep_security(const std::string& original, HANDLE temporary) {
         return "its owner (another user) cannot be kept under Wine";
     }
     if (!same_access_list(was, now)) return "its permissions cannot be kept under Wine";
-    return {};
+    return "its permissions cannot be checked under Wine on this system";
 }
 
 // A short hidden name beside the target, of fixed length.
@@ -399,9 +419,9 @@ std::string create_temporary_in(const std::string& directory, Handle& file, std:
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = in_folder(directory, temporary_name());
         const HANDLE handle = CreateFileW(
-            system_path(candidate).c_str(), GENERIC_WRITE | DELETE | READ_CONTROL, 0, nullptr,
-            CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH,
-            nullptr);
+            system_path(candidate).c_str(),
+            GENERIC_WRITE | DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             file.reset(handle);
             path = std::move(candidate);
@@ -447,7 +467,7 @@ public:
         if (!set_attributes(temporary_.get(), origin.identity().mode & ~FILE_ATTRIBUTE_DIRECTORY)) {
             return system_error("cannot keep its attributes", GetLastError());
         }
-        return keep_security(origin.name(), temporary_.get());
+        return keep_security(origin, temporary_.get(), path_, original_unseen_);
     }
 
     std::string flush() override {
@@ -481,6 +501,9 @@ public:
             return system_error("cannot read its attributes", GetLastError());
         }
         changed = !identity_of(info, now.get()).same_file_unchanged(origin.identity());
+        // Under Wine its permissions came from the file at its Unix name; one
+        // that was not the file that was read must not pass unnoticed.
+        if (!changed && original_unseen_) return "its permissions cannot be checked under Wine";
         return {};
     }
 
@@ -554,6 +577,7 @@ private:
     std::string path_;  // the temporary file's
     Handle lock_{INVALID_HANDLE_VALUE};
     bool holding_ = false;
+    bool original_unseen_ = false;
 };
 
 }  // namespace
