@@ -1,6 +1,7 @@
 #include "tests/support/window_scenarios.h"
 
 #include <array>
+#include <random>
 #include <system_error>
 
 #include "core/braces_pass.h"
@@ -12,8 +13,21 @@ namespace bigsub::test_support {
 
 namespace fs = std::filesystem;
 
-WindowDriver::WindowDriver()
-    : dir_(make_scratch_dir("bigsub-window-")), before_(fs::current_path()) {}
+namespace {
+
+// A folder of the run's own. Not named after the test: a scenario's test
+// name holds a "/", which a file dialog refuses in a name typed into it.
+fs::path scratch_folder() {
+    std::random_device random;
+    const fs::path dir = fs::temp_directory_path() / ("bigsub-window-" + std::to_string(random()) +
+                                                      "-" + std::to_string(random()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+WindowDriver::WindowDriver() : dir_(scratch_folder()), before_(fs::current_path()) {}
 
 WindowDriver::~WindowDriver() {
     std::error_code ignored;
@@ -50,7 +64,9 @@ std::string WindowDriver::file(const std::string& name, std::string_view bytes) 
 bool same_file(const ByteText& seen, const std::string& path) {
     if (seen == path) return true;
     std::error_code error;
-    return !seen.empty() && fs::equivalent(fs::path(seen), fs::path(path), error);
+    // A whole path: a bare name would find the file in the current folder,
+    // which is the program's and here also the file's.
+    return fs::path(seen).is_absolute() && fs::equivalent(fs::path(seen), fs::path(path), error);
 }
 
 namespace {
@@ -162,11 +178,34 @@ void content_box_gives_back_the_bytes_it_was_given(WindowDriver& d) {
                 "a\rb\nc\xA1\r\n\xFF" + std::string(70000, 'x') + "\xC4\xE3";
             d.set_box(ControlId::content_box, awkward, Encoding::gbk);
             EXPECT_EQ(d.box_bytes(ControlId::content_box), awkward);
+            d.wait_until_filled();
+            EXPECT_EQ(d.box_bytes(ControlId::content_box), awkward);
             d.set_box(ControlId::content_box, "x\r\n\xC4\xE3", Encoding::gbk);
         });
         // Once the person edits the box, its content is what it shows.
         d.type(ControlId::content_box, "y");
         d.then([&] { EXPECT_EQ(d.box_bytes(ControlId::content_box), "x\r\n\xC4\xE3y"); });
+    });
+}
+
+// A text longer than 64 KB shows whole, not cut at an old limit of the box.
+void content_box_shows_a_long_text_whole(WindowDriver& d) {
+    SKIP_UNLESS(d, Capability::shown_text);
+    std::string text;
+    std::string shown;
+    for (int line = 0; line < 1000; ++line) {
+        text += std::string(69, 'x') + "\r\n";
+        shown += std::string(69, 'x') + "\n";
+    }
+    text += "end";
+    shown += "end";
+    d.run([&] {
+        d.then([&] {
+            d.set_box(ControlId::content_box, text, Encoding::gbk);
+            d.wait_until_filled();
+            EXPECT_TRUE(d.shown_text(ControlId::content_box) == shown);
+            EXPECT_GT(d.shown_text(ControlId::content_box).size(), 65536u);
+        });
     });
 }
 
@@ -177,6 +216,7 @@ void content_box_shows_utf8_readably(WindowDriver& d) {
     d.run([&] {
         d.then([&] {
             d.set_box(ControlId::content_box, utf8, Encoding::utf8);
+            d.wait_until_filled();
             EXPECT_EQ(d.shown_text(ControlId::content_box), "1\n中文 😀");
             EXPECT_EQ(d.box_bytes(ControlId::content_box), utf8);
         });
@@ -207,15 +247,11 @@ void big_text_fills_in_while_the_window_answers(WindowDriver& d) {
             EXPECT_TRUE(start.starts_with("0 \xE4\xBD\xA0")) << start.substr(0, 20);  // 0 你
             EXPECT_LT(start.size(), shown.size() / 2);
         });
-        d.press(Keystroke::tab);
-        d.then([&] {
-            EXPECT_EQ(d.focused(), ControlId::content_box);
-            EXPECT_TRUE(d.filling()) << "the key came after the fill";
-        });
+        // A key typed meanwhile is answered at once.
         d.type(ControlId::size_box, "5");
         d.then([&] {
+            EXPECT_TRUE(d.last_key_came_while_filling()) << "the key came after the fill";
             EXPECT_EQ(d.tags().style, tags_of_size("305"));
-            EXPECT_TRUE(d.filling()) << "the keys came after the fill";
             d.wait_until_filled();
             EXPECT_FALSE(d.filling());
             EXPECT_TRUE(d.shown_text(ControlId::content_box) == shown);
@@ -308,6 +344,7 @@ constexpr std::array kScenarios = {
     WindowScenario{"SizeBoxEditingKeysEdit", size_box_editing_keys_edit},
     WindowScenario{"ContentBoxGivesBackTheBytesItWasGiven",
                    content_box_gives_back_the_bytes_it_was_given},
+    WindowScenario{"ContentBoxShowsALongTextWhole", content_box_shows_a_long_text_whole},
     WindowScenario{"ContentBoxShowsUtf8Readably", content_box_shows_utf8_readably},
     WindowScenario{"BigTextFillsInWhileTheWindowAnswers",
                    big_text_fills_in_while_the_window_answers},

@@ -94,6 +94,11 @@ public:
     const StyleTags& tags() const;
     // The content box while a big text fills in (Capability::filling).
     virtual bool filling() { return false; }
+    // Whether the last key reached the window while the box was filling;
+    // where keys are delivered at once, the same as filling() after it.
+    virtual bool last_key_came_while_filling() { return filling(); }
+    // Lets the event loop run until the box is full (nothing to wait for
+    // where a box is set at once).
     virtual void wait_until_filled() {}
     virtual bool can_undo(ControlId box) = 0;
     virtual bool scrolled_to_top(ControlId box) = 0;
@@ -132,8 +137,8 @@ private:
     std::filesystem::path before_;
 };
 
-// Whether the dialog started on this file: the same name, or another
-// spelling of it (the system's own for the folder, say).
+// Whether the dialog started on this file: the same path, or another
+// whole spelling of it (the system's own for the folder, say).
 bool same_file(const ByteText& seen, const std::string& path);
 
 struct WindowScenario {
