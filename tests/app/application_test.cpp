@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
+#include "tests/support/window_scenarios.h"
 #include "ui/messages.h"
 
 namespace bigsub {
@@ -57,7 +60,6 @@ TEST_F(App, StartsWithTheDefaultsAndNothingDeliveredWhileBuilding) {
     });
     EXPECT_EQ(run(), kExitNormal);
     EXPECT_TRUE(platform_.dialogs().empty());
-    EXPECT_EQ(app_.style_tags(), StyleTags{});  // released at exit
     // The program's own folder, however the system spells the temp folder.
     EXPECT_EQ(fs::current_path(), (fs::temp_directory_path() / "bigsub").parent_path());
     EXPECT_EQ(platform_.created(),
@@ -89,28 +91,6 @@ TEST_F(App, WindowThatCannotBeCreatedEndsWithAnErrorBox) {
     EXPECT_EQ(app_.style_tags(), StyleTags{});
 }
 
-TEST_F(App, SizeBoxFilterAndRebuilds) {
-    std::vector<std::string> seen;
-    platform_.type(ControlId::size_box, "a");  // refused: no change, no event
-    look(seen);
-    platform_.type(ControlId::size_box, "5");
-    look(seen);
-    platform_.type(ControlId::size_box, "-");
-    look(seen);
-    platform_.backspace(ControlId::size_box);
-    look(seen);
-    platform_.paste(ControlId::size_box, "abc");  // pasting is not filtered
-    look(seen);
-    platform_.then([this] {
-        EXPECT_EQ(platform_.text_of(ControlId::size_box), "305abc");
-        EXPECT_EQ(app_.style_tags().promo, std::string(kPromoTagStem) + "307}");
-    });
-    run();
-    const std::string stem(kStyleTagStem);
-    EXPECT_EQ(seen, (std::vector<std::string>{std::string(kStyleTagDefault), stem + "305}",
-                                              stem + "305-}", stem + "305}", stem + "305abc}"}));
-}
-
 TEST_F(App, TagsFollowTheLastAcceptedText) {
     // The box passes through 3, "", 3, 35, 3, "" and 1: each "" and the 1
     // are refused and leave the tags of the text before them.
@@ -129,46 +109,6 @@ TEST_F(App, TagsFollowTheLastAcceptedText) {
     EXPECT_EQ(seen, (std::vector<std::string>{stem + "3}", stem + "35}"}));
 }
 
-TEST_F(App, TabAndShiftTabWalkTheFocusOrder) {
-    std::vector<ControlId> seen;
-    const auto look_at_focus = [&] { platform_.then([&] { seen.push_back(platform_.focus()); }); };
-    for (int i = 0; i < 3; ++i) {
-        platform_.press(Key::tab);
-        look_at_focus();
-    }
-    platform_.press(Key::tab, true);
-    look_at_focus();
-    run();
-    EXPECT_EQ(seen, (std::vector<ControlId>{ControlId::content_box, ControlId::size_box,
-                                            ControlId::open_button, ControlId::size_box}));
-}
-
-TEST_F(App, EscapeClosesFromEveryControl) {
-    for (int tabs = 0; tabs < 3; ++tabs) {
-        ScriptedPlatform platform;
-        Application app(platform);
-        for (int i = 0; i < tabs; ++i) platform.press(Key::tab);
-        platform.press(Key::escape);
-        platform.click(ControlId::open_button);  // never reached
-        EXPECT_EQ(app.run(fs::temp_directory_path() / "bigsub"), kExitNormal);
-        EXPECT_FALSE(platform.window_exists());
-        EXPECT_TRUE(platform.dialogs().empty()) << tabs;
-        EXPECT_EQ(app.style_tags(), StyleTags{}) << tabs;
-    }
-}
-
-TEST_F(App, EnterMakesANewLineOnlyInTheContentBox) {
-    platform_.press(Key::enter);  // on the open button: clicks nothing
-    platform_.press(Key::tab);
-    platform_.type(ControlId::content_box, "a\rb");
-    platform_.press(Key::tab);
-    platform_.press(Key::enter);  // in the size box: no change
-    run();
-    EXPECT_TRUE(platform_.dialogs().empty());
-    EXPECT_EQ(platform_.text_of(ControlId::content_box), "a\r\nb");
-    EXPECT_EQ(platform_.text_of(ControlId::size_box), "30");
-}
-
 TEST_F(App, SettingABoxReachesItsBindingAndKeepsTheBytes) {
     platform_.then([this] {
         app_.window().set_box_content(ControlId::size_box, "40");
@@ -182,6 +122,113 @@ TEST_F(App, SettingABoxReachesItsBindingAndKeepsTheBytes) {
     });
     run();
 }
+
+// The window scenarios on the platform held in memory: the person's actions
+// are queued in its script and played by its event loop.
+class ScriptedDriver final : public test_support::WindowDriver {
+public:
+    std::string cannot(test_support::Capability what) const override {
+        switch (what) {
+            case test_support::Capability::shown_text:
+                return "the scripted platform keeps a box's bytes and shows nothing";
+            case test_support::Capability::filling:
+                return "the scripted platform sets a box at once: there is no fill to answer "
+                       "during";
+            case test_support::Capability::caret_at_start:
+                return "the scripted platform has no caret: typing and Backspace act at the end";
+        }
+        return {};
+    }
+
+    void press(test_support::Keystroke key) override {
+        switch (key) {
+            case test_support::Keystroke::tab:
+                return platform_->press(Key::tab);
+            case test_support::Keystroke::shift_tab:
+                return platform_->press(Key::tab, true);
+            case test_support::Keystroke::escape:
+                return platform_->press(Key::escape);
+            case test_support::Keystroke::enter:
+                return platform_->press(Key::enter);
+        }
+    }
+    void type(ControlId box, std::string_view characters) override {
+        for (const char c : characters) {
+            if (c == '\b') {
+                platform_->backspace(box);
+            } else {
+                platform_->type(box, std::string(1, c));
+            }
+        }
+    }
+    void paste(ControlId box, std::string_view text) override { platform_->paste(box, text); }
+    void delete_first(ControlId) override { ADD_FAILURE() << "no caret to put at the start"; }
+    void click(ControlId button) override { platform_->click(button); }
+    void drop(const std::string& path) override {
+        platform_->then([this, path] { platform_->events()->file_dropped(path); });
+    }
+    void then(std::function<void()> look) override { platform_->then(std::move(look)); }
+
+    std::string shown_text(ControlId) override {
+        ADD_FAILURE() << "the scripted platform shows nothing";
+        return {};
+    }
+    ControlId focused() override { return platform_->focus(); }
+    bool window_open() override { return platform_->window_exists(); }
+    // Only the fill looks at these, and it is skipped here.
+    bool can_undo(ControlId) override {
+        ADD_FAILURE() << "the scripted platform keeps no undo";
+        return false;
+    }
+    bool scrolled_to_top(ControlId) override {
+        ADD_FAILURE() << "the scripted platform does not scroll";
+        return true;
+    }
+
+private:
+    int play(const std::function<void()>& script) override {
+        app_.reset();
+        platform_ = std::make_unique<ScriptedPlatform>();
+        app_.emplace(*platform_);
+        for (test_support::ModalAnswer& answer : answers_) {
+            if (answer.dialog) {
+                platform_->answer_dialog(std::move(answer.file));
+            } else {
+                platform_->answer_message(answer.button);
+            }
+        }
+        answers_.clear();
+        open_after_script_ = false;
+        script();
+        // Played only when the window is still open after the script.
+        platform_->then([this] { open_after_script_ = platform_->window_exists(); });
+        const int code = app_->run(fs::temp_directory_path() / "bigsub");
+        // A box stands inside one step of the loop: nothing else reaches the
+        // window meanwhile.
+        for (const ScriptedPlatform::Message& message : platform_->messages())
+            boxes_.push_back({message.caption, message.text, message.buttons, false});
+        for (const FileDialogRequest& request : platform_->dialogs())
+            dialogs_.push_back(request.initial_file);
+        return code;
+    }
+    Platform& platform() override { return *platform_; }
+    Application& app() override { return *app_; }
+
+    std::unique_ptr<ScriptedPlatform> platform_ = std::make_unique<ScriptedPlatform>();
+    std::optional<Application> app_;
+};
+
+class ScriptedWindow : public ::testing::TestWithParam<test_support::WindowScenario> {};
+
+TEST_P(ScriptedWindow, Plays) {
+    ScriptedDriver driver;
+    GetParam().play(driver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripted, ScriptedWindow,
+                         ::testing::ValuesIn(test_support::window_scenarios().begin(),
+                                             test_support::window_scenarios().end()),
+                         test_support::scenario_name);
 
 // The box's own notices while it is being set are marked so, and setting
 // raises one change of its own once the content is in place.
@@ -205,11 +252,46 @@ TEST(WindowContent, SettingRaisesExactlyOneChange) {
     }
 }
 
-TEST(InputRules, SizeBoxAcceptsDigitsMinusAndControlCharacters) {
-    for (unsigned c = 0; c < 256; ++c) {
-        const bool expected = c < 32 || (c >= '0' && c <= '9') || c == '-';
-        EXPECT_EQ(size_box_accepts(c), expected) << c;
-    }
+// What a key typed into the size box gives the box: the digits and "-"
+// are typed, the editing and clipboard keys (which arrive as control
+// characters) do their work, and every other character is refused.
+TEST(InputRules, SizeBoxTakesDigitsMinusAndEditingKeysOnly) {
+    struct Key {
+        unsigned character;
+        bool accepted;
+        const char* what;
+    };
+    const Key keys[] = {
+        {'0', true, "the first digit"},
+        {'5', true, "a digit"},
+        {'9', true, "the last digit"},
+        {'-', true, "minus"},
+        {'\b', true, "Backspace"},
+        {'\t', true, "Tab"},
+        {'\r', true, "Enter"},
+        {0x03, true, "Ctrl+C"},
+        {0x16, true, "Ctrl+V"},
+        {0x18, true, "Ctrl+X"},
+        {0x1A, true, "Ctrl+Z"},
+        {0x1B, true, "Esc"},
+        {0x1F, true, "the last control character"},
+        {' ', false, "space"},
+        {'/', false, "the character before 0"},
+        {':', false, "the character after 9"},
+        {'+', false, "plus"},
+        {'.', false, "a decimal point"},
+        {',', false, "a comma"},
+        {'a', false, "a letter"},
+        {'X', false, "a capital"},
+        {0x7F, false, "DEL as a character"},
+        {0xA3, false, "the lead byte of a full-width digit"},
+        {0xB0, false, "a full-width digit's trail byte"},
+        {0xFF, false, "the last byte"},
+        {0xFF10, false, "a full-width digit as a character (U+FF10)"},
+        {0x0660, false, "another script's digit (U+0660)"},
+    };
+    for (const Key& key : keys)
+        EXPECT_EQ(size_box_accepts(key.character), key.accepted) << key.what;
 }
 
 }  // namespace

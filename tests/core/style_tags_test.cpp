@@ -5,17 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "core/codec.h"
+
 namespace bigsub {
 namespace {
 
-TEST(StyleTags, DefaultsAreTheExactBytes) {
+// The tags are hand-written GBK escapes: each must read as the tag it is,
+// and the defaults must be what the stems make of the default size 30.
+TEST(StyleTags, DefaultsReadAsTheirTagsAndFollowTheStems) {
     const StyleTags tags = default_style_tags();
-    EXPECT_EQ(tags.style, "{\\3c&Hd22c01&}{\\fn\xBA\xDA\xCC\xE5\\fs30}");
-    EXPECT_EQ(tags.promo, "{}{\\fn\xCB\xCE\xCC\xE5\\fs32}");
-    EXPECT_EQ(kStyleTagDefault.size(), 28u);
-    EXPECT_EQ(kPromoTagDefault.size(), 16u);
-    EXPECT_EQ(kStyleTagStem.size(), 25u);
-    EXPECT_EQ(kPromoTagStem.size(), 13u);
+    EXPECT_EQ(decode_to_utf8(codec_of(Encoding::gbk), tags.style),
+              "{\\3c&Hd22c01&}{\\fn黑体\\fs30}");
+    EXPECT_EQ(decode_to_utf8(codec_of(Encoding::gbk), tags.promo), "{}{\\fn宋体\\fs32}");
+    EXPECT_EQ(tags.style, kStyleTagDefault);
+    EXPECT_EQ(tags.promo, kPromoTagDefault);
+    EXPECT_EQ(std::string(kStyleTagStem) + "30}", kStyleTagDefault);
+    EXPECT_EQ(std::string(kPromoTagStem) + "32}", kPromoTagDefault);
 }
 
 struct BoxCase {

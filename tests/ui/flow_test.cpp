@@ -139,20 +139,15 @@ TEST_F(Flow, CancelAfterAFileWasChosenTakesItAgain) {
     EXPECT_EQ(messages()[2].text, confirmation_text(2));   // the same count
 }
 
-// A file given at start (from the shell) or dropped onto the window runs
-// the flow from the read on, without the dialog, which then starts on it.
-TEST_F(Flow, FileFromTheShellOrADropSkipsTheDialog) {
+// A file given at start (from the shell) runs the flow from the read on,
+// without the dialog, which then starts on it. (A dropped file does the
+// same: the window scenarios play that on every backend.)
+TEST_F(Flow, FileFromTheShellSkipsTheDialog) {
     const std::string given = file("given.srt", kSrt);
-    const std::string dropped = file("dropped.srt", kSrt);
-    platform_.answer_message(MessageAnswer::yes);  // for the file given at start
+    platform_.answer_message(MessageAnswer::yes);
     platform_.answer_message(MessageAnswer::ok);
-    platform_.then([this, dropped] {
-        EXPECT_TRUE(platform_.dialogs().empty());
-        platform_.answer_message(MessageAnswer::yes);
-        platform_.answer_message(MessageAnswer::ok);
-        platform_.events()->file_dropped(dropped);
-    });
     platform_.then([this] {
+        EXPECT_TRUE(platform_.dialogs().empty());
         platform_.answer_dialog(std::nullopt);
         platform_.answer_message(MessageAnswer::no);
     });
@@ -160,13 +155,12 @@ TEST_F(Flow, FileFromTheShellOrADropSkipsTheDialog) {
     ASSERT_EQ(app_.run(dir_ / "bigsub", given), kExitNormal);
 
     EXPECT_EQ(slurp(given), converted(kSrt));
-    EXPECT_EQ(slurp(dropped), converted(kSrt));
     ASSERT_EQ(platform_.dialogs().size(), 1u);
-    EXPECT_EQ(platform_.dialogs()[0].initial_file, dropped);
-    ASSERT_EQ(messages().size(), 5u);
+    EXPECT_EQ(platform_.dialogs()[0].initial_file, given);
+    ASSERT_EQ(messages().size(), 3u);
     EXPECT_EQ(messages()[0].text, confirmation_text(2));
     EXPECT_EQ(messages()[1].text, kWriteSucceeded);
-    EXPECT_EQ(messages()[4].text, confirmation_text(2));  // Cancel: the dropped file again
+    EXPECT_EQ(messages()[2].text, confirmation_text(2));  // Cancel: the given file again
 }
 
 TEST_F(Flow, EmptyFileIsWrittenBackEmpty) {
