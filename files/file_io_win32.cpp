@@ -510,10 +510,10 @@ public:
     std::string rename_over(const FileOrigin& origin) override {
         const std::wstring target = system_path(origin.name());
         const std::wstring temporary = system_path(path_);
-        if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0 &&
-            MoveFileExW(temporary.c_str(), target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        // No merge errors ignored and no plain move to fall back on: either
+        // would put the file in place without its access list or streams.
+        // When the replace fails, the file is as it was.
+        if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) == 0) {
             return system_error("cannot replace the file", GetLastError());
         }
         path_.clear();
