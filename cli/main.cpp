@@ -1,15 +1,53 @@
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "cli/cli.h"
 #include "files/buffered_writer.h"
 #include "files/file_io.h"
 #include "files/folder_walk.h"
+
+#if defined(__linux__)
+// A whole file and each text made from it is tens of megabytes touched once
+// from end to end, so the system's cost of handing out its pages (a fault
+// and a cleared page per 4 KiB) is as large as the conversion's own: a third
+// of the ass form's time. Large blocks ask for huge pages, one fault per
+// 2 MiB; the kernel gives them where it can and ordinary pages otherwise.
+void* operator new(std::size_t size) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    for (;;) {
+        if (void* block = std::malloc(size == 0 ? 1 : size)) {
+            if (size >= 2 * kHuge) {
+                const auto start =
+                    (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+                const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHuge - 1);
+                if (end > start)
+                    (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+            }
+            return block;
+        }
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+#endif
 
 namespace {
 
