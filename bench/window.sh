@@ -20,7 +20,11 @@ if [ -z "${BIGSUB_BENCH_INSIDE:-}" ]; then
     case "$backends" in qt | win32 | both) ;; *) echo "usage: $0 [qt|win32|both] [RUNS]" >&2; exit 2 ;; esac
     cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DBIGSUB_TESTS=OFF \
         -DBIGSUB_BENCH=ON -DBIGSUB_QT=ON >/dev/null || exit 1
-    cmake --build "$root/build-bench" --target make_srt window_probe bigsub >/dev/null || exit 1
+    cmake --build "$root/build-bench" --target make_srt window_probe bigsub >/dev/null || {
+        echo "$0: cannot build the window, make_srt or window_probe (scripts/install-deps bench" \
+            "installs what they need)" >&2
+        exit 1
+    }
     if [ "$backends" != qt ]; then
         cmake -S "$root" -B "$root/build-win32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null || exit 1
