@@ -14,7 +14,15 @@ inline constexpr std::size_t kPairTrails = 191;
 extern const std::uint16_t kBig5Pairs[kPairLeads * kPairTrails];
 extern const std::uint16_t kShiftJisPairs[kPairLeads * kPairTrails];
 extern const std::uint16_t kEucKrPairs[kPairLeads * kPairTrails];
-extern const std::uint16_t kGb18030Pairs[kPairLeads * kPairTrails];
+
+// GB18030's two-byte characters are GBK's and these, at the pairs GBK leaves
+// empty: the pair's index as above, in increasing order.
+struct PairAddition {
+    std::uint16_t index;
+    std::uint16_t code_point;
+};
+extern const PairAddition kGb18030Additions[];
+extern const std::size_t kGb18030AdditionCount;
 
 // Single-byte code pages: the characters of bytes 0x80 to 0xFF.
 extern const std::uint16_t kWindows1250High[128];

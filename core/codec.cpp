@@ -1,5 +1,6 @@
 #include "core/codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -149,8 +150,8 @@ PairRule pair_rule(Encoding encoding) noexcept {
             return {kShiftJisPairs, shift_jis_lead, shift_jis_trail};
         case Encoding::euc_kr:
             return {kEucKrPairs, any_high_lead, euc_kr_trail};
-        default:
-            return {kGb18030Pairs, any_high_lead, gb_trail};
+        default:  // GB18030's characters: gb18030_pair
+            return {nullptr, any_high_lead, gb_trail};
     }
 }
 
@@ -166,6 +167,34 @@ char32_t gbk_character(std::uint8_t lead, std::uint8_t trail) noexcept {
     const std::size_t place = trail - 0x40 - (trail > 0x7F ? 1 : 0);
     const std::uint16_t mapped = kGbkToUnicode[(lead - 0x81) * kGbkTrails + place];
     return mapped == 0 ? kReplacement : mapped;
+}
+
+// GB18030's two bytes: GBK's character, or one of those GB18030 adds.
+char32_t gb18030_pair(std::uint8_t lead, std::uint8_t trail) noexcept {
+    const char32_t c = gbk_character(lead, trail);
+    if (c != kReplacement || lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return c;
+    const auto index = static_cast<std::uint16_t>((lead - 0x81) * kPairTrails + (trail - 0x40));
+    const PairAddition* const end = kGb18030Additions + kGb18030AdditionCount;
+    const PairAddition* const found = std::lower_bound(
+        kGb18030Additions, end, index,
+        [](const PairAddition& addition, std::uint16_t at) { return addition.index < at; });
+    return found != end && found->index == index ? found->code_point : kReplacement;
+}
+
+char32_t double_byte_character(Encoding encoding, std::uint8_t lead, std::uint8_t trail) {
+    return encoding == Encoding::gb18030 ? gb18030_pair(lead, trail)
+                                         : pair_character(pair_rule(encoding).table, lead, trail);
+}
+
+// GB18030's two bytes for `c` among those it adds to GBK.
+bool append_gb18030_addition(char32_t c, std::string& out) {
+    for (std::size_t k = 0; k < kGb18030AdditionCount; ++k) {
+        if (kGb18030Additions[k].code_point != c) continue;
+        out += static_cast<char>(0x81 + kGb18030Additions[k].index / kPairTrails);
+        out += static_cast<char>(0x40 + kGb18030Additions[k].index % kPairTrails);
+        return true;
+    }
+    return false;
 }
 
 bool is_gb18030_four(std::string_view s, std::size_t i) noexcept {
@@ -338,7 +367,7 @@ std::string decode_to_utf8(const Codec& codec, std::string_view bytes) {
         } else {
             length = character_length(codec, bytes.substr(i));
             if (length == 2) {
-                c = pair_character(pair_rule(codec.encoding).table, b, byte_at(bytes, i + 1));
+                c = double_byte_character(codec.encoding, b, byte_at(bytes, i + 1));
             } else if (codec.encoding == Encoding::shift_jis && b >= 0xA1 && b <= 0xDF) {
                 c = 0xFF61 + (b - 0xA1);  // half-width katakana stand alone
             } else if (codec.stepping == Stepping::gb18030 && b == 0x80) {
@@ -381,13 +410,17 @@ std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view
             }
         } else if (codec.stepping == Stepping::gbk_pairs) {
             found = append_from_pairs(kGbkToUnicode, kGbkTrails, 0x40, true, c, out);
+        } else if (codec.stepping == Stepping::gb18030) {
+            // Every character has its bytes: two when GBK or the additions
+            // have it, else four.
+            if (!append_from_pairs(kGbkToUnicode, kGbkTrails, 0x40, true, c, out) &&
+                !append_gb18030_addition(c, out)) {
+                append_gb18030_four(c, out);
+            }
+            found = true;
         } else {
             found = append_from_pairs(pair_rule(codec.encoding).table, kPairTrails, 0x40, false, c,
                                       out);
-            if (!found && codec.stepping == Stepping::gb18030) {
-                append_gb18030_four(c, out);
-                found = true;
-            }
             if (!found && codec.encoding == Encoding::shift_jis && c >= 0xFF61 && c <= 0xFF9F) {
                 out += static_cast<char>(0xA1 + (c - 0xFF61));
                 found = true;
@@ -431,7 +464,7 @@ bool is_well_formed(const Codec& codec, std::string_view bytes) noexcept {
             const std::uint8_t trail = byte_at(bytes, i + 1);
             const char32_t c = codec.stepping == Stepping::gbk_pairs
                                    ? (gb_trail(trail) ? gbk_character(b, trail) : kReplacement)
-                                   : pair_character(pair_rule(codec.encoding).table, b, trail);
+                                   : double_byte_character(codec.encoding, b, trail);
             if (c == kReplacement) return false;
         }
         i += length;
