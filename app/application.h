@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/command_line.h"
-#include "core/style_tags.h"
+#include "core/style/style_tags.h"
 #include "ui/platform.h"
 #include "ui/window.h"
 

@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include "bigsub_version.h"
-#include "core/style_tags.h"
+#include "core/style/style_tags.h"
 
 namespace bigsub {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_text.h"
-#include "core/file_conversion.h"
+#include "core/forms/file_conversion.h"
+#include "core/text/byte_text.h"
 
 namespace bigsub {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/encoding.h"
+#include "core/codecs/encoding.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

@@ -4,7 +4,7 @@
 #include <istream>
 #include <new>
 
-#include "core/encoding.h"
+#include "core/codecs/encoding.h"
 #include "files/buffered_writer.h"
 #include "files/replace_steps.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/byte_text.h"
+#include "core/text/byte_text.h"
 
 namespace bigsub {
 

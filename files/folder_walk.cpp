@@ -1,6 +1,6 @@
 #include "files/folder_walk.h"
 
-#include "core/ascii.h"
+#include "core/text/ascii.h"
 
 namespace bigsub {
 

@@ -2,7 +2,7 @@
 // otherwise: detection's first guess, as Windows programs keep to it.
 #pragma once
 
-#include "core/codec.h"
+#include "core/codecs/codec.h"
 
 namespace bigsub {
 

@@ -3,9 +3,9 @@
 #include <new>
 #include <utility>
 
-#include "core/braces_pass.h"
-#include "core/encoding.h"
-#include "core/file_conversion.h"
+#include "core/codecs/encoding.h"
+#include "core/forms/braces_pass.h"
+#include "core/forms/file_conversion.h"
 #include "files/file_io.h"
 #include "files/system_code_page.h"
 #include "ui/messages.h"

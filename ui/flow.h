@@ -2,8 +2,8 @@
 // convert it, confirm the count, and on Yes overwrite the file.
 #pragma once
 
-#include "core/file_conversion.h"
-#include "core/style_tags.h"
+#include "core/forms/file_conversion.h"
+#include "core/style/style_tags.h"
 #include "ui/window.h"
 
 namespace bigsub {

@@ -1,6 +1,6 @@
 #include "ui/messages.h"
 
-#include "core/number_text.h"
+#include "core/style/number_text.h"
 
 namespace bigsub {
 

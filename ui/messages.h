@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/byte_text.h"
+#include "core/text/byte_text.h"
 #include "ui/platform.h"
 
 namespace bigsub {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_text.h"
+#include "core/text/byte_text.h"
 #include "ui/platform.h"
 #include "ui/window_model.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_text.h"
-#include "core/encoding.h"
+#include "core/codecs/encoding.h"
+#include "core/text/byte_text.h"
 #include "files/file_io.h"
 #include "ui/window_model.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/byte_text.h"
+#include "core/text/byte_text.h"
 #include "ui/platform.h"
 #include "ui/window_model.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/style_tags.h"
+#include "core/style/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/support/window_scenarios.h"
 #include "ui/messages.h"

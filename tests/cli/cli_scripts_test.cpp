@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/ass_scale.h"
-#include "core/encoding.h"
+#include "core/ass/ass_scale.h"
+#include "core/codecs/encoding.h"
 #include "tests/support/cli_runs.h"
 #include "tests/support/scratch_files.h"
 

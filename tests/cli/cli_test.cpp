@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/braces_pass.h"
-#include "core/file_conversion.h"
-#include "core/style_tags.h"
-#include "core/unconvert.h"
+#include "core/forms/braces_pass.h"
+#include "core/forms/file_conversion.h"
+#include "core/forms/unconvert.h"
+#include "core/style/style_tags.h"
 #include "tests/support/cli_runs.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/unconvert_check.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/ass_scale.h"
+#include "core/ass/ass_scale.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/srt_cues.h"
+#include "core/srt/srt_cues.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/braces_pass.h"
-#include "core/style_tags.h"
+#include "core/forms/braces_pass.h"
+#include "core/style/style_tags.h"
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_platform.h"
 #include "tests/support/scratch_files.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_text.h"
+#include "core/text/byte_text.h"
 
 namespace bigsub::test_support {
 

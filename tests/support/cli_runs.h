@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/braces_pass.h"
-#include "core/style_tags.h"
+#include "core/forms/braces_pass.h"
+#include "core/style/style_tags.h"
 #include "tests/support/scratch_files.h"
 
 namespace bigsub::test_support {

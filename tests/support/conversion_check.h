@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/braces_pass.h"
-#include "core/byte_text.h"
+#include "core/forms/braces_pass.h"
+#include "core/text/byte_text.h"
 #include "tests/support/byte_text_extras.h"
 
 namespace bigsub::test_support {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/date_time.h"
-#include "core/file_conversion.h"
-#include "core/line_reader.h"
+#include "core/forms/file_conversion.h"
+#include "core/srt/date_time.h"
+#include "core/text/line_reader.h"
 
 namespace bigsub::test_support {
 

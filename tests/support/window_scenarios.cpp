@@ -4,8 +4,8 @@
 #include <random>
 #include <system_error>
 
-#include "core/braces_pass.h"
-#include "core/codec.h"
+#include "core/codecs/codec.h"
+#include "core/forms/braces_pass.h"
 #include "tests/support/scratch_files.h"
 #include "ui/messages.h"
 

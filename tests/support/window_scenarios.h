@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/byte_text.h"
-#include "core/style_tags.h"
+#include "core/style/style_tags.h"
+#include "core/text/byte_text.h"
 #include "ui/platform.h"
 #include "ui/window_model.h"
 

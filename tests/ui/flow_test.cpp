@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/braces_pass.h"
-#include "core/file_conversion.h"
-#include "core/style_tags.h"
+#include "core/forms/braces_pass.h"
+#include "core/forms/file_conversion.h"
+#include "core/style/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/support/scratch_files.h"
 #include "ui/messages.h"

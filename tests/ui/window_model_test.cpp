@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/codec.h"
+#include "core/codecs/codec.h"
 #include "ui/messages.h"
 
 namespace bigsub {

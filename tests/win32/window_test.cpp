@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/braces_pass.h"
-#include "core/style_tags.h"
+#include "core/forms/braces_pass.h"
+#include "core/style/style_tags.h"
 #include "platform/win32/win32_platform.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/window_scenarios.h"

@@ -1,0 +1,475 @@
+#include "core/codecs/codec.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "core/codecs/code_page_tables.h"
+#include "core/codecs/encoding.h"
+#include "core/codecs/gbk_table.h"
+#include "core/text/ascii.h"
+
+namespace bigsub {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::uint8_t byte_at(std::string_view bytes, std::size_t i) noexcept {
+    return static_cast<std::uint8_t>(bytes[i]);
+}
+
+constexpr std::array<std::string_view, 3> kGbkAliases = {"cp936", "gb2312", "euc-cn"};
+constexpr std::array<std::string_view, 1> kUtf8Aliases = {"utf8"};
+constexpr std::array<std::string_view, 1> kUtf8BomAliases = {"utf-8-sig"};
+constexpr std::array<std::string_view, 2> kUtf16LeAliases = {"utf-16", "ucs-2le"};
+constexpr std::array<std::string_view, 1> kUtf16BeAliases = {"ucs-2be"};
+constexpr std::array<std::string_view, 1> kGb18030Aliases = {"cp54936"};
+constexpr std::array<std::string_view, 2> kBig5Aliases = {"cp950", "big5-tw"};
+constexpr std::array<std::string_view, 3> kShiftJisAliases = {"sjis", "cp932", "windows-31j"};
+constexpr std::array<std::string_view, 3> kEucKrAliases = {"cp949", "uhc", "ks_c_5601-1987"};
+constexpr std::array<std::string_view, 1> k1250Aliases = {"cp1250"};
+constexpr std::array<std::string_view, 1> k1251Aliases = {"cp1251"};
+constexpr std::array<std::string_view, 3> k1252Aliases = {"cp1252", "latin1", "iso-8859-1"};
+constexpr std::array<std::string_view, 1> k1253Aliases = {"cp1253"};
+constexpr std::array<std::string_view, 1> k1254Aliases = {"cp1254"};
+constexpr std::array<std::string_view, 1> k1255Aliases = {"cp1255"};
+constexpr std::array<std::string_view, 1> k1256Aliases = {"cp1256"};
+constexpr std::array<std::string_view, 1> k1257Aliases = {"cp1257"};
+constexpr std::array<std::string_view, 1> k1258Aliases = {"cp1258"};
+constexpr std::array<std::string_view, 1> kLatin2Aliases = {"latin2"};
+constexpr std::array<std::string_view, 1> kCyrillicAliases = {"cyrillic"};
+constexpr std::array<std::string_view, 1> kGreekAliases = {"greek"};
+constexpr std::array<std::string_view, 1> kHebrewAliases = {"hebrew"};
+constexpr std::array<std::string_view, 1> kLatin5Aliases = {"latin5"};
+constexpr std::array<std::string_view, 1> kLatin9Aliases = {"latin9"};
+constexpr std::array<std::string_view, 1> kKoi8RAliases = {"koi8"};
+constexpr std::array<std::string_view, 0> kNoAliases = {};
+
+constexpr std::array<Codec, 26> kCodecs = {{
+    {Encoding::gbk, "GBK", "", Stepping::gbk_pairs, true, kGbkAliases},
+    {Encoding::utf8, "UTF-8", "", Stepping::utf8, false, kUtf8Aliases},
+    {Encoding::utf8_bom, "UTF-8 with BOM", "\xEF\xBB\xBF", Stepping::utf8, false, kUtf8BomAliases},
+    {Encoding::utf16le, "UTF-16LE", "\xFF\xFE", Stepping::utf16le, false, kUtf16LeAliases},
+    {Encoding::utf16be, "UTF-16BE", "\xFE\xFF", Stepping::utf16be, false, kUtf16BeAliases},
+    {Encoding::gb18030, "GB18030", "", Stepping::gb18030, true, kGb18030Aliases},
+    {Encoding::big5, "Big5", "", Stepping::double_byte, false, kBig5Aliases},
+    {Encoding::shift_jis, "Shift_JIS", "", Stepping::double_byte, false, kShiftJisAliases},
+    {Encoding::euc_kr, "EUC-KR", "", Stepping::double_byte, false, kEucKrAliases},
+    {Encoding::windows_1250, "windows-1250", "", Stepping::single_byte, false, k1250Aliases},
+    {Encoding::windows_1251, "windows-1251", "", Stepping::single_byte, false, k1251Aliases},
+    {Encoding::windows_1252, "windows-1252", "", Stepping::single_byte, false, k1252Aliases},
+    {Encoding::windows_1253, "windows-1253", "", Stepping::single_byte, false, k1253Aliases},
+    {Encoding::windows_1254, "windows-1254", "", Stepping::single_byte, false, k1254Aliases},
+    {Encoding::windows_1255, "windows-1255", "", Stepping::single_byte, false, k1255Aliases},
+    {Encoding::windows_1256, "windows-1256", "", Stepping::single_byte, false, k1256Aliases},
+    {Encoding::windows_1257, "windows-1257", "", Stepping::single_byte, false, k1257Aliases},
+    {Encoding::windows_1258, "windows-1258", "", Stepping::single_byte, false, k1258Aliases},
+    {Encoding::iso_8859_2, "ISO-8859-2", "", Stepping::single_byte, false, kLatin2Aliases},
+    {Encoding::iso_8859_5, "ISO-8859-5", "", Stepping::single_byte, false, kCyrillicAliases},
+    {Encoding::iso_8859_7, "ISO-8859-7", "", Stepping::single_byte, false, kGreekAliases},
+    {Encoding::iso_8859_8, "ISO-8859-8", "", Stepping::single_byte, false, kHebrewAliases},
+    {Encoding::iso_8859_9, "ISO-8859-9", "", Stepping::single_byte, false, kLatin5Aliases},
+    {Encoding::iso_8859_15, "ISO-8859-15", "", Stepping::single_byte, false, kLatin9Aliases},
+    {Encoding::koi8_r, "KOI8-R", "", Stepping::single_byte, false, kKoi8RAliases},
+    {Encoding::koi8_u, "KOI8-U", "", Stepping::single_byte, false, kNoAliases},
+}};
+
+// The table of a single-byte code page.
+const std::uint16_t* high_half(Encoding encoding) noexcept {
+    switch (encoding) {
+        case Encoding::windows_1250:
+            return kWindows1250High;
+        case Encoding::windows_1251:
+            return kWindows1251High;
+        case Encoding::windows_1252:
+            return kWindows1252High;
+        case Encoding::windows_1253:
+            return kWindows1253High;
+        case Encoding::windows_1254:
+            return kWindows1254High;
+        case Encoding::windows_1255:
+            return kWindows1255High;
+        case Encoding::windows_1256:
+            return kWindows1256High;
+        case Encoding::windows_1257:
+            return kWindows1257High;
+        case Encoding::windows_1258:
+            return kWindows1258High;
+        case Encoding::iso_8859_2:
+            return kIso88592High;
+        case Encoding::iso_8859_5:
+            return kIso88595High;
+        case Encoding::iso_8859_7:
+            return kIso88597High;
+        case Encoding::iso_8859_8:
+            return kIso88598High;
+        case Encoding::iso_8859_9:
+            return kIso88599High;
+        case Encoding::iso_8859_15:
+            return kIso885915High;
+        case Encoding::koi8_r:
+            return kKoi8RHigh;
+        case Encoding::koi8_u:
+            return kKoi8UHigh;
+        default:
+            return nullptr;
+    }
+}
+
+// A double-byte code page: which bytes lead, which trail, and the table.
+struct PairRule {
+    const std::uint16_t* table;
+    bool (*is_lead)(std::uint8_t);
+    bool (*is_trail)(std::uint8_t);
+};
+
+bool any_high_lead(std::uint8_t b) noexcept {
+    return b >= 0x81 && b <= 0xFE;
+}
+bool shift_jis_lead(std::uint8_t b) noexcept {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool big5_trail(std::uint8_t b) noexcept {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+}
+bool shift_jis_trail(std::uint8_t b) noexcept {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+bool euc_kr_trail(std::uint8_t b) noexcept {
+    return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+}
+bool gb_trail(std::uint8_t b) noexcept {
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+
+PairRule pair_rule(Encoding encoding) noexcept {
+    switch (encoding) {
+        case Encoding::big5:
+            return {kBig5Pairs, any_high_lead, big5_trail};
+        case Encoding::shift_jis:
+            return {kShiftJisPairs, shift_jis_lead, shift_jis_trail};
+        case Encoding::euc_kr:
+            return {kEucKrPairs, any_high_lead, euc_kr_trail};
+        default:  // GB18030's characters: gb18030_pair
+            return {nullptr, any_high_lead, gb_trail};
+    }
+}
+
+char32_t pair_character(const std::uint16_t* table, std::uint8_t lead, std::uint8_t trail) {
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return kReplacement;
+    const std::uint16_t mapped = table[(lead - 0x81) * kPairTrails + (trail - 0x40)];
+    return mapped == 0 ? kReplacement : mapped;
+}
+
+char32_t gbk_character(std::uint8_t lead, std::uint8_t trail) noexcept {
+    // 0x80 and 0xFF lead no GBK character, though the pair rule steps over them.
+    if (lead < 0x81 || lead > 0xFE || !gb_trail(trail)) return kReplacement;
+    const std::size_t place = trail - 0x40 - (trail > 0x7F ? 1 : 0);
+    const std::uint16_t mapped = kGbkToUnicode[(lead - 0x81) * kGbkTrails + place];
+    return mapped == 0 ? kReplacement : mapped;
+}
+
+// GB18030's two bytes: GBK's character, or one of those GB18030 adds.
+char32_t gb18030_pair(std::uint8_t lead, std::uint8_t trail) noexcept {
+    const char32_t c = gbk_character(lead, trail);
+    if (c != kReplacement || lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return c;
+    const auto index = static_cast<std::uint16_t>((lead - 0x81) * kPairTrails + (trail - 0x40));
+    const PairAddition* const end = kGb18030Additions + kGb18030AdditionCount;
+    const PairAddition* const found = std::lower_bound(
+        kGb18030Additions, end, index,
+        [](const PairAddition& addition, std::uint16_t at) { return addition.index < at; });
+    return found != end && found->index == index ? found->code_point : kReplacement;
+}
+
+char32_t double_byte_character(Encoding encoding, std::uint8_t lead, std::uint8_t trail) {
+    return encoding == Encoding::gb18030 ? gb18030_pair(lead, trail)
+                                         : pair_character(pair_rule(encoding).table, lead, trail);
+}
+
+// GB18030's two bytes for `c` among those it adds to GBK.
+bool append_gb18030_addition(char32_t c, std::string& out) {
+    for (std::size_t k = 0; k < kGb18030AdditionCount; ++k) {
+        if (kGb18030Additions[k].code_point != c) continue;
+        out += static_cast<char>(0x81 + kGb18030Additions[k].index / kPairTrails);
+        out += static_cast<char>(0x40 + kGb18030Additions[k].index % kPairTrails);
+        return true;
+    }
+    return false;
+}
+
+bool is_gb18030_four(std::string_view s, std::size_t i) noexcept {
+    if (s.size() - i < 4) return false;
+    const auto b1 = byte_at(s, i), b2 = byte_at(s, i + 1), b3 = byte_at(s, i + 2),
+               b4 = byte_at(s, i + 3);
+    return any_high_lead(b1) && b2 >= 0x30 && b2 <= 0x39 && any_high_lead(b3) && b4 >= 0x30 &&
+           b4 <= 0x39;
+}
+
+char32_t gb18030_four(std::string_view s, std::size_t i) noexcept {
+    const std::uint32_t linear = (byte_at(s, i) - 0x81) * 12600u +
+                                 (byte_at(s, i + 1) - 0x30) * 1260u +
+                                 (byte_at(s, i + 2) - 0x81) * 10u + (byte_at(s, i + 3) - 0x30);
+    // Beyond the Basic Multilingual Plane the sequences run on in order.
+    constexpr std::uint32_t kSupplementary = 189000;  // 90 30 81 30
+    if (linear >= kSupplementary) {
+        const std::uint32_t c = 0x10000 + (linear - kSupplementary);
+        return c <= 0x10FFFF ? c : kReplacement;
+    }
+    for (std::size_t r = 0; r < kGb18030RangeCount; ++r) {
+        const Gb18030Range& range = kGb18030Ranges[r];
+        if (linear >= range.linear && linear < range.linear + range.count) {
+            return range.code_point + (linear - range.linear);
+        }
+    }
+    return kReplacement;
+}
+
+void append_gb18030_four(char32_t c, std::string& out) {
+    std::uint32_t linear = 0;
+    bool found = false;
+    if (c >= 0x10000) {
+        linear = 189000 + (c - 0x10000);
+        found = true;
+    } else {
+        for (std::size_t r = 0; r < kGb18030RangeCount && !found; ++r) {
+            const Gb18030Range& range = kGb18030Ranges[r];
+            if (c >= range.code_point && c < range.code_point + range.count) {
+                linear = range.linear + (c - range.code_point);
+                found = true;
+            }
+        }
+    }
+    out += static_cast<char>(0x81 + linear / 12600);
+    out += static_cast<char>(0x30 + linear / 1260 % 10);
+    out += static_cast<char>(0x81 + linear / 10 % 126);
+    out += static_cast<char>(0x30 + linear % 10);
+}
+
+// One UTF-8 sequence read at `i` (valid input), moving `i` past it.
+char32_t next_code_point(std::string_view utf8, std::size_t& i) noexcept {
+    const std::uint8_t b = byte_at(utf8, i);
+    std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + length > utf8.size()) length = utf8.size() - i;
+    char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) c = c << 6 | (byte_at(utf8, i + k) & 0x3F);
+    i += length;
+    return c;
+}
+
+// The pair of a double-byte table that decodes to `c`, looked up by a scan:
+// only the few characters BigSub inserts are ever encoded.
+bool append_from_pairs(const std::uint16_t* table, std::size_t trails, std::uint8_t first_trail,
+                       bool skip_7f, char32_t c, std::string& out) {
+    for (std::size_t k = 0; k < kPairLeads * trails; ++k) {
+        if (table[k] != c) continue;
+        const std::size_t place = k % trails;
+        auto trail = static_cast<std::uint8_t>(first_trail + place);
+        if (skip_7f && trail >= 0x7F) ++trail;
+        out += static_cast<char>(0x81 + k / trails);
+        out += static_cast<char>(trail);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::span<const Codec> all_codecs() noexcept {
+    return kCodecs;
+}
+
+const Codec& codec_of(Encoding encoding) noexcept {
+    for (const Codec& codec : kCodecs) {
+        if (codec.encoding == encoding) return codec;
+    }
+    return kCodecs[0];
+}
+
+const Codec* codec_named(std::string_view name) noexcept {
+    // Compared without case, "-" or "_": "utf_8", "UTF8" and "utf-8" are one.
+    const auto same = [](std::string_view a, std::string_view b) {
+        std::size_t i = 0, j = 0;
+        for (;;) {
+            while (i < a.size() && (a[i] == '-' || a[i] == '_')) ++i;
+            while (j < b.size() && (b[j] == '-' || b[j] == '_')) ++j;
+            if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+            if (ascii::to_lower(a[i++]) != ascii::to_lower(b[j++])) return false;
+        }
+    };
+    for (const Codec& codec : kCodecs) {
+        if (same(codec.name, name)) return &codec;
+        for (std::string_view alias : codec.aliases) {
+            if (same(alias, name)) return &codec;
+        }
+    }
+    return nullptr;
+}
+
+std::size_t character_length(const Codec& codec, std::string_view s) noexcept {
+    if (s.empty()) return 0;
+    const std::uint8_t b = byte_at(s, 0);
+    switch (codec.stepping) {
+        case Stepping::gbk_pairs:
+            return b >= 0x80 && s.size() > 1 ? 2 : 1;
+        case Stepping::gb18030:
+            if (is_gb18030_four(s, 0)) return 4;
+            [[fallthrough]];
+        case Stepping::double_byte: {
+            const PairRule rule = pair_rule(codec.encoding);
+            return rule.is_lead(b) && s.size() > 1 && rule.is_trail(byte_at(s, 1)) ? 2 : 1;
+        }
+        case Stepping::single_byte:
+            return 1;
+        case Stepping::utf8: {
+            if (b < 0x80) return 1;
+            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            for (std::size_t k = 1; k < length; ++k) {
+                if (k >= s.size() || (byte_at(s, k) & 0xC0) != 0x80) return k;
+            }
+            return length;
+        }
+        case Stepping::utf16le:
+        case Stepping::utf16be:
+            return s.size() >= 2 ? 2 : 1;
+    }
+    return 1;
+}
+
+std::string decode_to_utf8(const Codec& codec, std::string_view bytes) {
+    switch (codec.stepping) {
+        case Stepping::utf8:
+            return std::string(bytes);
+        case Stepping::utf16le:
+        case Stepping::utf16be:
+            return utf16_to_utf8(bytes, codec.stepping == Stepping::utf16be).text;
+        case Stepping::gbk_pairs:
+            return gbk_to_utf8(bytes);
+        default:
+            break;
+    }
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    const std::uint16_t* high = high_half(codec.encoding);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::uint8_t b = byte_at(bytes, i);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        char32_t c = kReplacement;
+        std::size_t length = 1;
+        if (high != nullptr) {
+            if (high[b - 0x80] != 0) c = high[b - 0x80];
+        } else if (codec.stepping == Stepping::gb18030 && is_gb18030_four(bytes, i)) {
+            c = gb18030_four(bytes, i);
+            length = 4;
+        } else {
+            length = character_length(codec, bytes.substr(i));
+            if (length == 2) {
+                c = double_byte_character(codec.encoding, b, byte_at(bytes, i + 1));
+            } else if (codec.encoding == Encoding::shift_jis && b >= 0xA1 && b <= 0xDF) {
+                c = 0xFF61 + (b - 0xA1);  // half-width katakana stand alone
+            } else if (codec.stepping == Stepping::gb18030 && b == 0x80) {
+                c = 0x20AC;
+            }
+        }
+        append_code_point(c, out);
+        i += length;
+    }
+    return out;
+}
+
+std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view utf8) {
+    if (!is_valid_utf8(utf8)) return std::nullopt;
+    std::string out;
+    switch (codec.stepping) {
+        case Stepping::utf8:
+            return std::string(utf8);
+        case Stepping::utf16le:
+        case Stepping::utf16be:
+            append_utf16(utf8, codec.stepping == Stepping::utf16be, out);
+            return out;
+        default:
+            break;
+    }
+    const std::uint16_t* high = high_half(codec.encoding);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = next_code_point(utf8, i);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        bool found = false;
+        if (high != nullptr) {
+            for (std::size_t b = 0; b < 128 && !found; ++b) {
+                if (high[b] == c) {
+                    out += static_cast<char>(0x80 + b);
+                    found = true;
+                }
+            }
+        } else if (codec.stepping == Stepping::gbk_pairs) {
+            found = append_from_pairs(kGbkToUnicode, kGbkTrails, 0x40, true, c, out);
+        } else if (codec.stepping == Stepping::gb18030) {
+            // Every character has its bytes: two when GBK or the additions
+            // have it, else four.
+            if (!append_from_pairs(kGbkToUnicode, kGbkTrails, 0x40, true, c, out) &&
+                !append_gb18030_addition(c, out)) {
+                append_gb18030_four(c, out);
+            }
+            found = true;
+        } else {
+            found = append_from_pairs(pair_rule(codec.encoding).table, kPairTrails, 0x40, false, c,
+                                      out);
+            if (!found && codec.encoding == Encoding::shift_jis && c >= 0xFF61 && c <= 0xFF9F) {
+                out += static_cast<char>(0xA1 + (c - 0xFF61));
+                found = true;
+            }
+        }
+        if (!found) return std::nullopt;
+    }
+    return out;
+}
+
+bool is_well_formed(const Codec& codec, std::string_view bytes) noexcept {
+    switch (codec.stepping) {
+        case Stepping::utf8:
+            return is_valid_utf8(bytes);
+        case Stepping::utf16le:
+        case Stepping::utf16be:
+            return bytes.size() % 2 == 0;
+        case Stepping::single_byte: {
+            const std::uint16_t* high = high_half(codec.encoding);
+            for (const char c : bytes) {
+                if (ascii::is_high(c) && high[static_cast<std::uint8_t>(c) - 0x80] == 0)
+                    return false;
+            }
+            return true;
+        }
+        default:
+            break;
+    }
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::uint8_t b = byte_at(bytes, i);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = character_length(codec, bytes.substr(i));
+        if (length == 1) {
+            const bool kana = codec.encoding == Encoding::shift_jis && b >= 0xA1 && b <= 0xDF;
+            const bool euro = codec.stepping == Stepping::gb18030 && b == 0x80;
+            if (!kana && !euro) return false;
+        } else if (length == 2) {
+            const std::uint8_t trail = byte_at(bytes, i + 1);
+            const char32_t c = codec.stepping == Stepping::gbk_pairs
+                                   ? (gb_trail(trail) ? gbk_character(b, trail) : kReplacement)
+                                   : double_byte_character(codec.encoding, b, trail);
+            if (c == kReplacement) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace bigsub

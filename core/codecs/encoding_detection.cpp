@@ -1,0 +1,412 @@
+// Telling a subtitle file's code page from its bytes. Each code page the
+// bytes may be in is decoded (a sample of them) and scored by how plausible
+// its characters are for a subtitle: common Chinese characters, kana for
+// Shift_JIS, common Hangul syllables for EUC-KR, letters that stand in words
+// for the alphabetic code pages. The window's GBK is kept unless another
+// code page reads clearly better.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/codecs/codec.h"
+#include "core/codecs/encoding.h"
+#include "core/text/ascii.h"
+
+namespace bigsub {
+namespace {
+
+// Enough text for a clear answer; a whole long file would only cost time.
+constexpr std::size_t kSampleBytes = 16 * 1024;
+// How much better per high byte another code page must read to be taken
+// over the first guess.
+constexpr double kMargin = 0.25;
+
+// The most frequent Chinese characters of subtitles, simplified and
+// traditional: a correctly decoded Chinese text is about half these, a
+// wrongly decoded one a few in a hundred.
+constexpr std::string_view kCommonHanzi =
+    "的一是不了人我在有他这中大来上个国到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可"
+    "她里后小么心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三"
+    "已"
+    "老从动两长知民样现分将外但身些与高意进把法此实回二理美点月明其种声全工己话儿者向情部正名定女问"
+    "力"
+    "机给等几很业最间新什打便位因重被走电四第门相次东政海口使教西再平真听世气信北少关并内加化由却代"
+    "军"
+    "产入先山五太水万市眼体别处总才场师书比住员九笑性通目华报立马命张活难神数件安表原车白应路期叫死"
+    "常"
+    "提感金何更反合放做系计或司利受光王果亲界及今京务制解各任至清物台象记边共风战干接它许八特觉望直"
+    "服"
+    "毛林题建南度统色字请交爱让认算论百吃义科怎元社术结六功指思非流每青管夫连远资队跟带花快条院变联"
+    "言"
+    "权往展该领传近留红治决周保达办运武半候七必城父强步完革深区即求品士转量空甚众技轻程告江语英基派"
+    "满"
+    "式李息写呢识极令黄德收脸钱党倒未持取设始版双历越史商千片容研像找友孩站广改议形委早房音火际则首"
+    "单"
+    "据导影失拿网香似斯专石若兵弟谁校读志飞观争究包组造落视济喜离虽坏兴切随层哪且叶根注足够准尔乎复"
+    "谈"
+    "证确爸妈谢吧吗啊嗯哦呀哈噢嘛哥姐妹朋喂别等快走吧"
+    "這個國們為時會對還發過說來後麼沒現動實樣經見長開問間頭兩話兒進點種聲從與學裡邊給幾電門東關讓認"
+    "愛請謝嗎覺應聽難麼們喔嗎吧呢這樣這裏誰幹嗎錢媽爸謝謝對話說們會應該還沒關係";
+
+constexpr std::string_view kCommonHangul =
+    "이다는의에가을고하지서한로기도리자사어대요나게아니해수거있그보우정내일시주면들것인전말만라상제"
+    "무오부스구데적소없까네여래러장음세비은를야습죠안녕뭐왜좀잘알겠했할된되와과께님씨저너모두또더처"
+    "럼"
+    "같원생각람때문좋싶응예";
+
+// The code points of a UTF-8 list, sorted, made at compile time.
+consteval std::size_t count_code_points(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+template <std::size_t N>
+consteval std::array<char32_t, N> sorted_code_points(std::string_view utf8) {
+    std::array<char32_t, N> points{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        points[n++] = c;
+        i += length;
+    }
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+constexpr auto kCommonHanziSorted =
+    sorted_code_points<count_code_points(kCommonHanzi)>(kCommonHanzi);
+constexpr auto kCommonHangulSorted =
+    sorted_code_points<count_code_points(kCommonHangul)>(kCommonHangul);
+
+template <std::size_t N>
+bool in_sorted(const std::array<char32_t, N>& points, char32_t c) noexcept {
+    return std::binary_search(points.begin(), points.end(), c);
+}
+
+// Whether a UTF-8 list holds the code point.
+bool listed(std::string_view list, char32_t c) noexcept {
+    char utf8[4];
+    std::size_t n = 0;
+    if (c < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        utf8[n++] = static_cast<char>(0xE0 | (c >> 12));
+        utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        return false;
+    }
+    utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    return list.find(std::string_view(utf8, n)) != std::string_view::npos;
+}
+
+enum class Script {
+    latin_west,
+    latin_central,
+    latin_turkish,
+    latin_baltic,
+    latin_vietnamese,
+    cyrillic,
+    greek,
+    hebrew,
+    arabic,
+    any,
+    none
+};
+
+Script script_of(Encoding encoding) noexcept {
+    switch (encoding) {
+        case Encoding::windows_1252:
+        case Encoding::iso_8859_15:
+            return Script::latin_west;
+        case Encoding::windows_1250:
+        case Encoding::iso_8859_2:
+            return Script::latin_central;
+        case Encoding::windows_1254:
+        case Encoding::iso_8859_9:
+            return Script::latin_turkish;
+        case Encoding::windows_1257:
+            return Script::latin_baltic;
+        case Encoding::windows_1258:
+            return Script::latin_vietnamese;
+        case Encoding::windows_1251:
+        case Encoding::iso_8859_5:
+        case Encoding::koi8_r:
+        case Encoding::koi8_u:
+            return Script::cyrillic;
+        case Encoding::windows_1253:
+        case Encoding::iso_8859_7:
+            return Script::greek;
+        case Encoding::windows_1255:
+        case Encoding::iso_8859_8:
+            return Script::hebrew;
+        case Encoding::windows_1256:
+            return Script::arabic;
+        case Encoding::utf8:
+            return Script::any;
+        default:
+            return Script::none;
+    }
+}
+
+bool is_latin_letter(char32_t c) noexcept {
+    return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
+}
+// Which alphabet a letter is of: 1 Latin (ASCII letters included), 2 Greek,
+// 3 Cyrillic, 4 Hebrew, 5 Arabic; 0 for anything but a letter.
+int alphabet(char32_t c) noexcept {
+    if ((c < 0x80 && (c | 0x20) >= 'a' && (c | 0x20) <= 'z') || is_latin_letter(c)) return 1;
+    if (c >= 0x370 && c <= 0x3FF) return 2;
+    if (c >= 0x400 && c <= 0x4FF) return 3;
+    if (c >= 0x5D0 && c <= 0x5EA) return 4;
+    if (c >= 0x620 && c <= 0x64A) return 5;
+    return 0;
+}
+
+// How typical a letter is of the languages written in `script`: the
+// letters each code page's languages use most, then the others they use.
+struct Letters {
+    std::string_view most, more;
+};
+
+double weighed(const Letters& letters, char32_t c) noexcept {
+    return listed(letters.most, c) ? 3.0 : listed(letters.more, c) ? 1.5 : 0.3;
+}
+
+double letter_weight(char32_t c, Script script) {
+    static constexpr Letters kWest = {"éàèçêüöäñáíóúÉ", "ôâîûùëïßãõìòåøæœÀÇÜÖÄÑ"};
+    static constexpr Letters kCentral = {"čřěšžůłąęśćżőČŘŠŽŁ", "áéíóúýťďňńźűöüşţăâîđĺľŕÁÉÍÚŚŻ"};
+    static constexpr Letters kTurkish = {"çğıİöşüÇĞÖŞÜ", "âîûé"};
+    static constexpr Letters kBaltic = {"ąčęėįšųūžāēģīķļņ", "ōŗĄČĘĖĮŠŲŪŽĀĒĢĪĶĻŅ"};
+    static constexpr Letters kVietnamese = {"ăđơưâêô", "àáãèéìíòóõùúýÀÁÂĂĐƠƯ"};
+    static constexpr Letters kCyrillic = {"оеаинтсрвлкмдпуя", "ыьгзбчйхжшюцщэфъёіїєґ"};
+    static constexpr Letters kGreek = {"αοειτνσςρκπμλυηάέίόήύώ", "γδζθξφχψωϊϋ"};
+    const bool latin = is_latin_letter(c);
+    const bool cyrillic = c >= 0x400 && c <= 0x4FF;
+    const bool greek = c >= 0x370 && c <= 0x3FF;
+    switch (script) {
+        case Script::latin_west:
+            return latin ? weighed(kWest, c) : 0.0;
+        case Script::latin_central:
+            return latin ? weighed(kCentral, c) : 0.0;
+        case Script::latin_turkish:
+            return latin ? weighed(kTurkish, c) : 0.0;
+        case Script::latin_baltic:
+            return latin ? weighed(kBaltic, c) : 0.0;
+        case Script::latin_vietnamese:
+            return latin ? weighed(kVietnamese, c) : 0.0;
+        case Script::cyrillic:
+            return cyrillic ? weighed(kCyrillic, c) : 0.0;
+        case Script::greek:
+            return greek ? weighed(kGreek, c) : 0.0;
+        case Script::hebrew:
+            return c >= 0x5D0 && c <= 0x5EA ? 2.0 : 0.0;
+        case Script::arabic:
+            return c >= 0x620 && c <= 0x64A ? 2.0 : 0.0;
+        case Script::any:
+            if (latin) return std::max(weighed(kWest, c), weighed(kCentral, c));
+            if (cyrillic) return weighed(kCyrillic, c);
+            if (greek) return weighed(kGreek, c);
+            return (c >= 0x5D0 && c <= 0x5EA) || (c >= 0x620 && c <= 0x64A) ? 2.0 : 0.5;
+        case Script::none:
+            return 0.0;
+    }
+    return 0.0;
+}
+
+// Upper and lower case of the alphabets read here (0 for neither).
+int letter_case(char32_t c) noexcept {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+        (c >= 0x391 && c <= 0x3A9) || (c >= 0x400 && c <= 0x42F)) {
+        return 1;
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
+        (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F)) {
+        return -1;
+    }
+    return 0;
+}
+
+// One character's plausibility, given its neighbours.
+double plausibility(char32_t c, char32_t before, char32_t after, Encoding encoding) {
+    if (c < 0x80) return 0.0;
+    if (c == 0xFFFD || c < 0xA0 || (c >= 0xE000 && c <= 0xF8FF)) return -6.0;
+    if (c >= 0x4E00 && c <= 0x9FFF) return in_sorted(kCommonHanziSorted, c) ? 4.0 : 1.0;
+    if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E)) return 2.0;
+    const bool japanese = encoding == Encoding::shift_jis || encoding == Encoding::utf8;
+    if (c >= 0x3040 && c <= 0x30FF) return japanese ? 3.0 : -2.0;
+    // Half-width kana are rare in real text, and every GBK character's
+    // first byte reads as one in Shift_JIS.
+    if (c >= 0xFF61 && c <= 0xFF9F) return japanese ? 0.2 : -2.0;
+    if (c >= 0xAC00 && c <= 0xD7A3) {
+        if (encoding != Encoding::euc_kr && encoding != Encoding::utf8) return -2.0;
+        return in_sorted(kCommonHangulSorted, c) ? 4.0 : 1.0;
+    }
+    if (const int own = alphabet(c)) {
+        // Letters stand in words of their own alphabet: a Cyrillic letter
+        // glued to Latin ones is a Latin letter read in the wrong code page.
+        const int a = alphabet(before), b = alphabet(after);
+        const double context = a == own || b == own ? 1.0 : (a != 0 || b != 0) ? -1.5 : -0.5;
+        // Greek's final sigma ends a word, and no word turns to capitals
+        // after a small letter (Chinese read as Cyrillic does, all the time).
+        const double misplaced =
+            (c == 0x3C2 && b == own ? -4.0 : 0.0) +
+            (a == own && letter_case(before) < 0 && letter_case(c) > 0 ? -4.0 : 0.0);
+        return letter_weight(c, script_of(encoding)) + context + misplaced;
+    }
+    // Punctuation subtitles use: quotes, dashes, the ellipsis, degrees.
+    if ((c >= 0x2013 && c <= 0x201E) || c == 0x2026 || c == 0xAB || c == 0xBB || c == 0xB0) {
+        return 1.0;
+    }
+    return -1.0;
+}
+
+// The score of a sample read in `codec`: plausibility per byte of 0x80 or
+// above, so that one- and two-byte code pages compare fairly.
+double score(const Codec& codec, std::string_view sample, std::size_t high_bytes) {
+    const std::string utf8 = decode_to_utf8(codec, sample);
+    char32_t before = ' ', current = ' ';
+    double total = 0;
+    bool started = false;
+    const auto take = [&](char32_t next) {
+        if (started) total += plausibility(current, before, next, codec.encoding);
+        before = current;
+        current = next;
+        started = true;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<std::uint8_t>(utf8[i]);
+        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            c = c << 6 | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
+        }
+        i += length;
+        take(c);
+    }
+    take(' ');
+    return total / static_cast<double>(high_bytes);
+}
+
+struct Utf8Shape {
+    bool valid = true;
+    std::size_t longest = 1;  // the longest sequence met
+};
+
+Utf8Shape utf8_shape(std::string_view bytes) noexcept {
+    Utf8Shape shape;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!ascii::is_high(bytes[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = character_length(codec_of(Encoding::utf8), bytes.substr(i, 4));
+        if (length < 2 || !is_valid_utf8(bytes.substr(i, length))) {
+            shape.valid = false;
+            return shape;
+        }
+        shape.longest = std::max(shape.longest, length);
+        i += length;
+    }
+    return shape;
+}
+
+bool has_gb18030_four_byte(std::string_view sample) noexcept {
+    const Codec& gb18030 = codec_of(Encoding::gb18030);
+    for (std::size_t i = 0; i < sample.size();) {
+        const std::size_t length = character_length(gb18030, sample.substr(i, 4));
+        if (length == 4) return true;
+        i += length;
+    }
+    return false;
+}
+
+}  // namespace
+
+Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept {
+    if (bytes.starts_with(byte_order_mark(Encoding::utf8_bom))) return Encoding::utf8_bom;
+    if (bytes.starts_with(byte_order_mark(Encoding::utf16le))) return Encoding::utf16le;
+    if (bytes.starts_with(byte_order_mark(Encoding::utf16be))) return Encoding::utf16be;
+    const Codec& guess = codec_of(first_guess);
+    if (guess.stepping == Stepping::utf16le || guess.stepping == Stepping::utf16be ||
+        first_guess == Encoding::utf8_bom) {
+        first_guess = Encoding::gbk;
+    }
+    const auto high = std::find_if(bytes.begin(), bytes.end(), ascii::is_high);
+    if (high == bytes.end()) return first_guess;
+
+    const Utf8Shape utf8 = utf8_shape(bytes);
+    // Three- and four-byte sequences throughout a file are UTF-8's alone.
+    if (utf8.valid && utf8.longest > 2) return Encoding::utf8;
+
+    // The sample starts at the first byte of 0x80 or above, at a line start.
+    std::size_t from = static_cast<std::size_t>(high - bytes.begin());
+    from = bytes.rfind('\n', from) == std::string_view::npos ? 0 : bytes.rfind('\n', from) + 1;
+    std::string_view sample = bytes.substr(from, kSampleBytes);
+    // Not cut in the middle of a line: the last one may be incomplete.
+    if (sample.size() == kSampleBytes && sample.rfind('\n') != std::string_view::npos) {
+        sample = sample.substr(0, sample.rfind('\n') + 1);
+    }
+    std::size_t high_bytes = 0, runs = 0, odd_runs = 0, run = 0;
+    for (const char c : sample) {
+        if (ascii::is_high(c)) {
+            ++high_bytes;
+            ++run;
+            continue;
+        }
+        if (run > 0) {
+            ++runs;
+            odd_runs += run % 2;
+        }
+        run = 0;
+    }
+    if (run > 0) {
+        ++runs;
+        odd_runs += run % 2;
+    }
+    if (has_gb18030_four_byte(sample) &&
+        is_well_formed(codec_of(Encoding::gb18030), sample.substr(0, sample.size()))) {
+        return Encoding::gb18030;
+    }
+
+    // Text in a double-byte code page comes in runs of even length; text in
+    // an alphabetic one mostly does not.
+    const bool paired = odd_runs * 5 <= runs;
+    const double guess_score = score(codec_of(first_guess), sample, high_bytes);
+    if (utf8.valid) {
+        const double utf8_score = score(codec_of(Encoding::utf8), sample, high_bytes);
+        // Chinese that reads as common characters is taken for what it is,
+        // however well its bytes pair as UTF-8 (谢谢 is also лл).
+        const bool reads_as_chinese = guess_score >= 1.5 && guess_score + kMargin >= utf8_score;
+        return reads_as_chinese || guess_score > utf8_score + kMargin ? first_guess
+                                                                      : Encoding::utf8;
+    }
+    Encoding best = first_guess;
+    double best_score = guess_score + kMargin;
+    for (const Codec& codec : all_codecs()) {
+        const bool double_byte =
+            codec.stepping == Stepping::gbk_pairs || codec.stepping == Stepping::double_byte;
+        // Big5 and Shift_JIS take trail bytes below 0x80, so their runs are
+        // not always even: double-byte code pages are always in the race.
+        const bool candidate = double_byte || (!paired && codec.stepping == Stepping::single_byte);
+        if (!candidate || codec.encoding == first_guess) continue;
+        const double s = score(codec, sample, high_bytes);
+        // A few stray bytes are no evidence: the lead must hold over the text.
+        const bool enough =
+            high_bytes >= 4 && (s - guess_score) * static_cast<double>(high_bytes) >= 4.0;
+        if (s > best_score && enough) {
+            best = codec.encoding;
+            best_score = s;
+        }
+    }
+    return best;
+}
+
+}  // namespace bigsub

@@ -1,0 +1,169 @@
+#include "core/forms/braces_pass.h"
+
+#include <limits>
+#include <string>
+
+#include "core/srt/date_time.h"
+
+namespace bigsub {
+
+// GBK: 批量命令 "batch command", 版 "edition".
+const std::array<PromoCaption, 5> promo_captions = {{
+    {0, "BigSub https://bigsub.example", "BigSub https://bigsub.example"},
+    {156, "BigSub \xC5\xFA\xC1\xBF\xC3\xFC\xC1\xEE bigsub-cli", "BigSub batch command bigsub-cli"},
+    {485, "BigSub Windows \xB0\xE6", "BigSub Windows edition"},
+    {712, "BigSub Linux \xB0\xE6 https://bigsub.example",
+     "BigSub Linux edition https://bigsub.example"},
+    {1050, "bigsub.example", "bigsub.example"},
+}};
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kTimingCrLf = "\r\r\n";
+
+}  // namespace
+
+bool is_timing_line_in(const Codec& codec, std::string_view line) noexcept {
+    return codec.folds_full_width ? is_timing_line(line) : is_ascii_timing_line(line);
+}
+
+std::int32_t clamp_count(std::size_t count) noexcept {
+    constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(count < kMax ? count : kMax);
+}
+
+namespace {
+
+// A timing line can only begin with a digit, a separator, or (in GBK) a
+// full-width form or one of the units 时 分 秒: most lines are turned away
+// at their first byte, without a call.
+constexpr bool may_begin_time(char c) noexcept {
+    switch (static_cast<unsigned char>(c)) {
+        case '/':
+        case '-':
+        case ':':
+        case '.':
+        case 0xA3:
+        case 0xCA:
+        case 0xB7:
+        case 0xC3:
+            return true;
+        default:
+            return c >= '0' && c <= '9';
+    }
+}
+
+// The window's splitting at CR LF by the GBK pair rule, with the same
+// interface as LineReader, for the pass's one hot loop.
+class GbkCrLfLines {
+public:
+    explicit GbkCrLfLines(std::string_view text) noexcept : scanner_(text) {}
+    bool next(std::string_view& line, std::string_view& end) noexcept {
+        if (!scanner_.next(line)) return false;
+        end = scanner_.ended_in_crlf() ? kCrLf : std::string_view();
+        return true;
+    }
+
+private:
+    LineScanner scanner_;
+};
+
+template <class Lines>
+std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view fallback,
+                         const Codec& codec, const BracesTags& tags, const PieceSink& put) {
+    // What follows a timing line that ends in `block_end`, caption aside;
+    // rebuilt only when the line end changes, which few files do.
+    std::string block;
+    std::string_view block_end;
+    const auto block_for = [&](std::string_view end) -> const std::string& {
+        if (end != block_end || block.empty()) {
+            block_end = end;
+            block.assign(end == kCrLf ? kTimingCrLf : end);
+            block.append(tags.style);
+        }
+        return block;
+    };
+    auto caption = promo_captions.begin();
+    std::size_t count = 0;
+    std::size_t copied = 0;
+    bool last_line_open = false;
+    std::string_view line, end;
+    while (lines.next(line, end)) {
+        last_line_open = end.empty();
+        if (line.size() < 9 || !may_begin_time(line[0]) || !is_timing_line_in(codec, line)) {
+            continue;
+        }
+        if (end.empty()) end = fallback;
+        const auto line_end = static_cast<std::size_t>(line.data() + line.size() - text.data());
+        put(text.substr(copied, line_end - copied));
+        copied = line_end;
+        if (tags.captions != nullptr && caption != promo_captions.end() &&
+            static_cast<std::size_t>(caption->count_before) == count) {
+            put(end == kCrLf ? kTimingCrLf : end);
+            put(tags.promo);
+            put((*tags.captions)[static_cast<std::size_t>(caption - promo_captions.begin())]);
+            put(end);
+            put(tags.style);
+            ++caption;
+        } else {
+            put(block_for(end));
+        }
+        ++count;
+    }
+    if (copied < text.size()) put(text.substr(copied));
+    if (last_line_open) put(fallback);
+    return count;
+}
+
+}  // namespace
+
+std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec,
+                        const BracesTags& tags, const PieceSink& put) {
+    ends = resolve_line_ends(text, ends);
+    // A last line without a line end gets the file's first one.
+    const std::string_view fallback = first_line_end(text, ends);
+    if (ends == LineEnds::crlf && codec.stepping == Stepping::gbk_pairs) {
+        GbkCrLfLines lines(text);
+        return braces_lines(text, lines, fallback, codec, tags, put);
+    }
+    LineReader lines(text, ends, codec.stepping == Stepping::gbk_pairs);
+    return braces_lines(text, lines, fallback, codec, tags, put);
+}
+
+namespace {
+
+std::array<std::string, 5> gbk_captions() {
+    std::array<std::string, 5> captions;
+    for (std::size_t i = 0; i < captions.size(); ++i) captions[i] = promo_captions[i].text;
+    return captions;
+}
+
+}  // namespace
+
+Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
+                             std::string_view promo_tag, LineEnds ends) {
+    text = as_text(text);
+    style_tag = as_text(style_tag);
+    promo_tag = as_text(promo_tag);
+    const std::array<std::string, 5> captions = gbk_captions();
+    const BracesTags tags{style_tag, promo_tag, &captions};
+    const Codec& gbk = codec_of(Encoding::gbk);
+    // Measured first, so that the output is allocated once at its size.
+    std::size_t size = 0;
+    braces_pass(text, ends, gbk, tags, [&size](std::string_view piece) { size += piece.size(); });
+    Conversion result;
+    result.output.reserve(size);
+    result.count = clamp_count(braces_pass(
+        text, ends, gbk, tags, [&result](std::string_view piece) { result.output.append(piece); }));
+    return result;
+}
+
+std::int32_t convert_subtitles_to(std::string_view text, std::string_view style_tag,
+                                  std::string_view promo_tag, const PieceSink& put) {
+    const std::array<std::string, 5> captions = gbk_captions();
+    return clamp_count(braces_pass(as_text(text), LineEnds::crlf, codec_of(Encoding::gbk),
+                                   {as_text(style_tag), as_text(promo_tag), &captions}, put));
+}
+
+}  // namespace bigsub

@@ -1,0 +1,68 @@
+#include "core/forms/inserts.h"
+
+#include "core/codecs/encoding.h"
+#include "core/forms/braces_pass.h"
+#include "core/style/number_text.h"
+#include "core/text/ascii.h"
+
+namespace bigsub {
+namespace {
+
+// GBK text (as the program's own texts are) in the codec, or the Latin
+// stand-in when the code page cannot hold it.
+std::string in_codec(const Codec& codec, std::string_view gbk, std::string_view latin) {
+    if (codec.encoding == Encoding::gbk) return std::string(gbk);
+    if (auto encoded = encode_from_utf8(codec, gbk_to_utf8(gbk))) return std::move(*encoded);
+    return std::string(latin);
+}
+
+}  // namespace
+
+const std::string* Inserts::caption_for(std::size_t count) const noexcept {
+    if (!captions_on) return nullptr;
+    for (std::size_t i = 0; i < promo_captions.size(); ++i) {
+        if (static_cast<std::size_t>(promo_captions[i].count_before) == count) return &captions[i];
+    }
+    return nullptr;
+}
+
+InsertsResult make_inserts(const ConversionOptions& options, const Codec& codec) {
+    InsertsResult result;
+    Inserts& inserts = result.inserts;
+    if (options.font.empty()) {
+        inserts.font = in_codec(codec, kCaptionFontGbk, kCaptionFontLatin);
+    } else if (auto encoded = encode_from_utf8(codec, options.font)) {
+        inserts.font = std::move(*encoded);
+    } else {
+        result.error = "the font name '" + options.font + "' cannot be written in " +
+                       std::string(codec.name) + "; give it in ASCII (its English name)";
+        return result;
+    }
+    inserts.promo_font = in_codec(codec, kPromoFontGbk, kPromoFontLatin);
+
+    const std::string_view size = as_text(options.size);
+    const double number = text_to_number(size);
+    inserts.size_number = number_to_text(number);
+    inserts.promo_size_number = number_to_text(number + 2.0);
+    // The braces form carries the size as typed, unless that holds GBK
+    // characters another code page cannot take.
+    const std::string_view size_text =
+        codec.encoding == Encoding::gbk || ascii::is_ascii(size) ? size : inserts.size_number;
+    inserts.style = style_tag(options.outline, inserts.font, size_text);
+    inserts.promo = promo_tag(inserts.promo_font, inserts.promo_size_number);
+    const RgbColour& c = options.outline;
+    for (const std::uint8_t value : {c.blue, c.green, c.red}) {
+        inserts.outline_bgr += ascii::kHexUpper[value >> 4];
+        inserts.outline_bgr += ascii::kHexUpper[value & 0xF];
+    }
+    inserts.font_open = "<font face=\"" + inserts.font + "\" size=\"" + inserts.size_number + "\">";
+    inserts.promo_open =
+        "<font face=\"" + inserts.promo_font + "\" size=\"" + inserts.promo_size_number + "\">";
+    for (std::size_t i = 0; i < promo_captions.size(); ++i) {
+        inserts.captions[i] = in_codec(codec, promo_captions[i].text, promo_captions[i].latin);
+    }
+    inserts.captions_on = options.captions;
+    return result;
+}
+
+}  // namespace bigsub

@@ -1,0 +1,325 @@
+// Code pages: detection, decoding and encoding, and every output form on
+// real-looking text in each (the bytes were made with the system's iconv
+// and Python's codecs, not with ours).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/codecs/codec.h"
+#include "core/codecs/encoding.h"
+#include "core/forms/file_conversion.h"
+#include "core/forms/forms.h"
+#include "core/text/line_reader.h"
+
+namespace bigsub {
+namespace {
+
+struct CodePageCase {
+    const char* name;
+    Encoding encoding;
+    std::string bytes;  // the file, in its code page
+    std::string utf8;   // the same text in UTF-8
+};
+
+const std::vector<CodePageCase> kCases = {
+    {"GBK Chinese", Encoding::gbk,
+     "1\r\n00:00:01,000 --> "
+     "00:00:03,"
+     "000\r\n\xC4\xE3\xBA\xC3\xA3\xAC\xCE\xD2\xC3\xC7\xD7\xDF\xB0\xC9\xA1\xA3\r\n\r\n2\r\n00:00:04,"
+     "000 --> "
+     "00:00:06,"
+     "000\r\n\xD5\xE2\xCA\xC7\xCA\xB2\xC3\xB4\xA3\xBF\xCE\xD2\xB2\xBB\xD6\xAA\xB5\xC0\xA1\xA3\r\n",
+     "1\r\n00:00:01,000 --> "
+     "00:00:03,"
+     "000\r\n\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE6\x88\x91\xE4\xBB\xAC\xE8\xB5\xB0\xE5\x90\xA7"
+     "\xE3\x80\x82\r\n\r\n2\r\n00:00:04,000 --> "
+     "00:00:06,"
+     "000\r\n\xE8\xBF\x99\xE6\x98\xAF\xE4\xBB\x80\xE4\xB9\x88\xEF\xBC\x9F\xE6\x88\x91\xE4\xB8\x8D"
+     "\xE7\x9F\xA5\xE9\x81\x93\xE3\x80\x82\r\n"},
+    {"GBK English with a thank-you that pairs like UTF-8", Encoding::gbk,
+     "1\n00:00:01,000 --> 00:00:03,000\nThank you, \xD0\xBB\xD0\xBB!\n\n2\n00:00:04,000 --> "
+     "00:00:06,000\nSee you tomorrow.\n",
+     "1\n00:00:01,000 --> 00:00:03,000\nThank you, \xE8\xB0\xA2\xE8\xB0\xA2!\n\n2\n00:00:04,000 "
+     "--> 00:00:06,000\nSee you tomorrow.\n"},
+    {"GBK English asking why, pairs like UTF-8", Encoding::gbk,
+     "1\n00:00:01,000 --> 00:00:03,000\nWhy? \xCE\xAA\xCA\xB2\xC3\xB4\n",
+     "1\n00:00:01,000 --> 00:00:03,000\nWhy? \xE4\xB8\xBA\xE4\xBB\x80\xE4\xB9\x88\n"},
+    {"GB18030 with a four-byte character", Encoding::gb18030,
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\n\xC4\xE3\xBA\xC3\x94"
+     "9\xFC"
+     "6\xC5\xF3\xD3\xD1\r\n",
+     "1\r\n00:00:01,000 --> "
+     "00:00:03,000\r\n\xE4\xBD\xA0\xE5\xA5\xBD\xF0\x9F\x98\x80\xE6\x9C\x8B\xE5\x8F\x8B\r\n"},
+    {"Big5 traditional Chinese", Encoding::big5,
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\n\xA7"
+     "A\xAD\xCC\xA6n\xA1"
+     "A\xA7\xDA\xAD\xCC\xA8\xAB\xA7"
+     "a\xA1"
+     "C\r\n\r\n2\r\n00:00:04,000 --> "
+     "00:00:06,000\r\n\xB3o\xACO\xA4\xB0\xBB\xF2\xA1H\xA7\xDA\xA4\xA3\xAA\xBE\xB9"
+     "D\xA1"
+     "C\r\n",
+     "1\r\n00:00:01,000 --> "
+     "00:00:03,"
+     "000\r\n\xE4\xBD\xA0\xE5\x80\x91\xE5\xA5\xBD\xEF\xBC\x8C\xE6\x88\x91\xE5\x80\x91\xE8\xB5\xB0"
+     "\xE5\x90\xA7\xE3\x80\x82\r\n\r\n2\r\n00:00:04,000 --> "
+     "00:00:06,"
+     "000\r\n\xE9\x80\x99\xE6\x98\xAF\xE4\xBB\x80\xE9\xBA\xBC\xEF\xBC\x9F\xE6\x88\x91\xE4\xB8\x8D"
+     "\xE7\x9F\xA5\xE9\x81\x93\xE3\x80\x82\r\n"},
+    {"Shift_JIS with half-width kana at a line end", Encoding::shift_jis,
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\n\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81"
+     "A\x8C\xB3\x8B"
+     "C\x82\xC5\x82\xB7\x82\xA9\x81H\xB6\xC5\r\n\r\n2\r\n00:00:04,000 --> "
+     "00:00:06,"
+     "000\r\n\x82\xA0\x82\xE8\x82\xAA\x82\xC6\x82\xA4\x82\xB2\x82\xB4\x82\xA2\x82\xDC\x82\xB7\x81"
+     "B\xBF\xC9\xC4\xB5\xD8\r\n",
+     "1\r\n00:00:01,000 --> "
+     "00:00:03,"
+     "000\r\n\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x81\xE5\x85\x83"
+     "\xE6\xB0\x97\xE3\x81\xA7\xE3\x81\x99\xE3\x81\x8B\xEF\xBC\x9F\xEF\xBD\xB6\xEF\xBE\x85\r\n\r\n2"
+     "\r\n00:00:04,000 --> "
+     "00:00:06,"
+     "000\r\n\xE3\x81\x82\xE3\x82\x8A\xE3\x81\x8C\xE3\x81\xA8\xE3\x81\x86\xE3\x81\x94\xE3\x81\x96"
+     "\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82\xEF\xBD\xBF\xEF\xBE\x89\xEF\xBE\x84\xEF\xBD"
+     "\xB5\xEF\xBE\x98\r\n"},
+    {"EUC-KR Korean", Encoding::euc_kr,
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\n\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4, "
+     "\xBF\xA9\xB7\xAF\xBA\xD0.\r\n\r\n2\r\n00:00:04,000 --> "
+     "00:00:06,000\r\n\xBF\xEC\xB8\xAE\xB4\xC2 \xC1\xF6\xB1\xDD \xB0\xA1\xBE\xDF "
+     "\xC7\xD8\xBF\xE4.\r\n",
+     "1\r\n00:00:01,000 --> "
+     "00:00:03,000\r\n\xEC\x95\x88\xEB\x85\x95\xED\x95\x98\xEC\x84\xB8\xEC\x9A\x94, "
+     "\xEC\x97\xAC\xEB\x9F\xAC\xEB\xB6\x84.\r\n\r\n2\r\n00:00:04,000 --> "
+     "00:00:06,000\r\n\xEC\x9A\xB0\xEB\xA6\xAC\xEB\x8A\x94 \xEC\xA7\x80\xEA\xB8\x88 "
+     "\xEA\xB0\x80\xEC\x95\xBC \xED\x95\xB4\xEC\x9A\x94.\r\n"},
+    {"windows-1252 French, an accent before CR", Encoding::windows_1252,
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\nC'est d\xE9j\xE0 l'\xE9t\xE9, ma "
+     "ch\xE9rie\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\nJe suis all\xE9 au caf\xE9\r\n",
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\nC'est d\xC3\xA9j\xC3\xA0 l'\xC3\xA9t\xC3\xA9, ma "
+     "ch\xC3\xA9rie\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\nJe suis all\xC3\xA9 au "
+     "caf\xC3\xA9\r\n"},
+    {"windows-1250 Czech", Encoding::windows_1250,
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\nNe\xE6"
+     "e to b\xFDt jednoduch\xE9, \xF8"
+     "ekl jsem.\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\nP\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD "
+     "k\xF9\xF2 \xFAp\xECl \xEF\xE1"
+     "belsk\xE9 \xF3"
+     "dy.\r\n",
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\nNe\xC4\x87"
+     "e to b\xC3\xBDt jednoduch\xC3\xA9, \xC5\x99"
+     "ekl jsem.\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\nP\xC5\x99\xC3\xADli\xC5\xA1 "
+     "\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 \xC3\xBAp\xC4\x9Bl \xC4\x8F\xC3\xA1"
+     "belsk\xC3\xA9 \xC3\xB3"
+     "dy.\r\n"},
+    {"windows-1251 Russian", Encoding::windows_1251,
+     "1\n00:00:01,000 --> 00:00:03,000\n\xCF\xF0\xE8\xE2\xE5\xF2, \xEA\xE0\xEA "
+     "\xE4\xE5\xEB\xE0?\n\n2\n00:00:04,000 --> 00:00:06,000\n\xDF \xED\xE5 \xE7\xED\xE0\xFE, "
+     "\xF7\xF2\xEE \xF1\xEA\xE0\xE7\xE0\xF2\xFC.\n",
+     "1\n00:00:01,000 --> 00:00:03,000\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+     "\xD0\xBA\xD0\xB0\xD0\xBA \xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB0?\n\n2\n00:00:04,000 --> "
+     "00:00:06,000\n\xD0\xAF \xD0\xBD\xD0\xB5 \xD0\xB7\xD0\xBD\xD0\xB0\xD1\x8E, "
+     "\xD1\x87\xD1\x82\xD0\xBE \xD1\x81\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xB0\xD1\x82\xD1\x8C.\n"},
+    {"KOI8-R Russian", Encoding::koi8_r,
+     "1\n00:00:01,000 --> 00:00:03,000\n\xF0\xD2\xC9\xD7\xC5\xD4, \xCB\xC1\xCB "
+     "\xC4\xC5\xCC\xC1?\n\n2\n00:00:04,000 --> 00:00:06,000\n\xF1 \xCE\xC5 \xDA\xCE\xC1\xC0, "
+     "\xDE\xD4\xCF \xD3\xCB\xC1\xDA\xC1\xD4\xD8.\n",
+     "1\n00:00:01,000 --> 00:00:03,000\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+     "\xD0\xBA\xD0\xB0\xD0\xBA \xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB0?\n\n2\n00:00:04,000 --> "
+     "00:00:06,000\n\xD0\xAF \xD0\xBD\xD0\xB5 \xD0\xB7\xD0\xBD\xD0\xB0\xD1\x8E, "
+     "\xD1\x87\xD1\x82\xD0\xBE \xD1\x81\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xB0\xD1\x82\xD1\x8C.\n"},
+    {"windows-1253 Greek", Encoding::windows_1253,
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\n\xC3\xE5\xE9\xE1 \xF3\xEF\xF5, \xF4\xE9 "
+     "\xEA\xDC\xED\xE5\xE9\xF2;\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\n\xC4\xE5\xED "
+     "\xEE\xDD\xF1\xF9 \xF4\xE9 \xED\xE1 \xF0\xF9.\r\n",
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\n\xCE\x93\xCE\xB5\xCE\xB9\xCE\xB1 "
+     "\xCF\x83\xCE\xBF\xCF\x85, \xCF\x84\xCE\xB9 "
+     "\xCE\xBA\xCE\xAC\xCE\xBD\xCE\xB5\xCE\xB9\xCF\x82;\r\n\r\n2\r\n00:00:04,000 --> "
+     "00:00:06,000\r\n\xCE\x94\xCE\xB5\xCE\xBD \xCE\xBE\xCE\xAD\xCF\x81\xCF\x89 \xCF\x84\xCE\xB9 "
+     "\xCE\xBD\xCE\xB1 \xCF\x80\xCF\x89.\r\n"},
+};
+
+// The non-blank lines of a UTF-8 text that are not index or timing lines.
+std::vector<std::string> caption_lines(const std::string& utf8) {
+    std::vector<std::string> lines;
+    LineReader reader(utf8, LineEnds::any, false);
+    std::string_view line, end;
+    while (reader.next(line, end)) {
+        if (line.empty() || line.find("-->") != line.npos ||
+            line.find_first_not_of("0123456789") == line.npos) {
+            continue;
+        }
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+TEST(CodePages, AreDetectedAndDecodedAndEncodedBack) {
+    for (const CodePageCase& c : kCases) {
+        const Codec& codec = codec_of(c.encoding);
+        EXPECT_EQ(detect_encoding(c.bytes), c.encoding) << c.name;
+        EXPECT_TRUE(is_well_formed(codec, c.bytes)) << c.name;
+        EXPECT_EQ(decode_to_utf8(codec, c.bytes), c.utf8) << c.name;
+        EXPECT_EQ(encode_from_utf8(codec, c.utf8), c.bytes) << c.name;
+    }
+}
+
+// regression: a GBK character whose second byte is below 0x80 (憑 is 91 7B)
+// broke the runs of high bytes, and the Chinese read as plausible Cyrillic
+TEST(CodePages, GbkWithTrailBytesBelow0x80StaysGbk) {
+    const std::string gbk =
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\n\x91{\xC4\xE3\xA3\xAC\xCE\xD2"
+        "\xC3\xC7\xD7\xDF\xB0\xC9\xA1\xA3\r\n";
+    EXPECT_EQ(detect_encoding(gbk), Encoding::gbk);
+    EXPECT_EQ(detect_encoding("{\\fs20}\x91{\xD7\x43 \xC4\xE3\xBA\xC3\r\n"), Encoding::gbk);
+}
+
+TEST(CodePages, EveryFormKeepsEveryCaptionAndStaysValidInItsCodePage) {
+    for (const CodePageCase& c : kCases) {
+        const Codec& codec = codec_of(c.encoding);
+        for (const FormEntry& form : kForms) {
+            ConversionOptions options;
+            options.form = form.form;
+            const ConvertedFile result = convert_file(c.bytes, options);
+            ASSERT_TRUE(result.ok) << c.name << " " << form.name << " " << result.error;
+            EXPECT_EQ(result.encoding, c.encoding) << c.name;
+            EXPECT_EQ(result.count, 2 - (c.utf8.find("\n2\n") == std::string::npos &&
+                                         c.utf8.find("\n2\r\n") == std::string::npos))
+                << c.name << " " << form.name;
+            // Read back in the encoding it was written in.
+            const bool script = form.output == FormOutput::utf8_with_bom;
+            if (!script) {
+                EXPECT_TRUE(is_well_formed(codec, result.output)) << c.name << " " << form.name;
+            } else {
+                EXPECT_TRUE(is_valid_utf8(result.output)) << c.name;
+            }
+            const std::string back =
+                script ? result.output.substr(3) : decode_to_utf8(codec, result.output);
+            for (const std::string& line : caption_lines(c.utf8)) {
+                EXPECT_NE(back.find(line), std::string::npos)
+                    << c.name << " " << form.name << ": lost " << line;
+            }
+        }
+    }
+}
+
+TEST(CodePages, InsertsFallBackToWhatTheCodePageHolds) {
+    const std::string french =
+        "1\r\n00:00:01,000 --> x\r\nD\xE9j\xE0 vu, caf\xE9 \xE0 l'\xE9t\xE9\r\n";
+    const ConvertedFile braces = convert_file(french, ConversionOptions{});
+    ASSERT_EQ(braces.encoding, Encoding::windows_1252);
+    // 黑体 and 宋体 have no place in windows-1252: their Latin names do.
+    EXPECT_NE(braces.output.find("{\\3c&Hd22c01&}{\\fnSimHei\\fs30}\r\n"), std::string::npos);
+    EXPECT_NE(braces.output.find("{}{\\fnSimSun\\fs32}BigSub https://bigsub.example\r\n"),
+              std::string::npos);
+    // Big5 holds them, in its own bytes (黑 is B6 C2 there, BA DA in GBK).
+    ConversionOptions big5;
+    big5.encoding = Encoding::big5;
+    const ConvertedFile traditional = convert_file("00:00:01,000 --> x\r\n", big5);
+    EXPECT_NE(traditional.output.find("\\fn\xB6\xC2"), std::string::npos);
+    EXPECT_NE(decode_to_utf8(codec_of(Encoding::big5), traditional.output)
+                  .find("\\fn\xE9\xBB\x91\xE4\xBD\x93\\fs30"),
+              std::string::npos);
+    // A caption in Chinese that the code page cannot hold comes in English.
+    std::string many;
+    for (int i = 0; i < 160; ++i) many += "00:00:01,000 --> x\r\nD\xE9j\xE0 \xE9t\xE9\r\n\r\n";
+    EXPECT_NE(convert_file(many, ConversionOptions{}).output.find("BigSub batch command"),
+              std::string::npos);
+}
+
+TEST(CodePages, NamedOnTheCommandLineByAnyOfTheirNames) {
+    const std::vector<std::pair<const char*, Encoding>> names = {
+        {"GBK", Encoding::gbk},
+        {"cp936", Encoding::gbk},
+        {"gb18030", Encoding::gb18030},
+        {"BIG5", Encoding::big5},
+        {"Shift_JIS", Encoding::shift_jis},
+        {"sjis", Encoding::shift_jis},
+        {"euc-kr", Encoding::euc_kr},
+        {"windows-1252", Encoding::windows_1252},
+        {"cp1250", Encoding::windows_1250},
+        {"latin1", Encoding::windows_1252},
+        {"ISO_8859_2", Encoding::iso_8859_2},
+        {"koi8-r", Encoding::koi8_r},
+        {"utf8", Encoding::utf8},
+        {"UTF-16LE", Encoding::utf16le},
+    };
+    for (const auto& [name, encoding] : names) {
+        const Codec* codec = codec_named(name);
+        ASSERT_NE(codec, nullptr) << name;
+        EXPECT_EQ(codec->encoding, encoding) << name;
+    }
+    EXPECT_EQ(codec_named("klingon"), nullptr);
+}
+
+TEST(CodePages, Utf16WithoutItsByteOrderMarkWhenNamed) {
+    std::string text;
+    append_utf16("00:00:01,000 --> 00:00:02,000\r\nA\r\n", false, text);
+    ConversionOptions options;
+    options.encoding = Encoding::utf16le;
+    const ConvertedFile result = convert_file(text, options);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.count, 1);
+    EXPECT_TRUE(result.output.starts_with(text.substr(0, 58)));  // no BOM put before it
+    EXPECT_TRUE(utf16_to_utf8(result.output, false).ok);
+}
+
+TEST(CodePages, Utf32IsRefusedByName) {
+    for (const std::string& bytes : {std::string("\xFF\xFE\0\0"
+                                                 "1\0\0\0",
+                                                 8),
+                                     std::string("\0\0\xFE\xFF\0\0\0"
+                                                 "1",
+                                                 8),
+                                     std::string("1\0\0\0\r\0\0\0\n\0\0\0", 12)}) {
+        const ConvertedFile result = convert_file(bytes, ConversionOptions{});
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("UTF-32"), std::string::npos) << result.error;
+    }
+}
+
+const std::string kT1 = "00:00:01,000 --> 00:00:02,000";
+const std::string kT2 = "00:00:03,000 --> 00:00:04,000";
+
+struct LineEndRuleCase {
+    const char* name;
+    std::string text;
+    int timing_lines;
+};
+
+TEST(LineEndRule, FollowsTheFileInEveryForm) {
+    const std::vector<LineEndRuleCase> cases = {
+        {"CR LF", "1\r\n" + kT1 + "\r\nA\r\n\r\n2\r\n" + kT2 + "\r\nB\r\n", 2},
+        {"LF", "1\n" + kT1 + "\nA\n\n2\n" + kT2 + "\nB\n", 2},
+        {"CR", "1\r" + kT1 + "\rA\r\r2\r" + kT2 + "\rB\r", 2},
+        // One CR LF makes the file a CR LF file, as it always was: its lone
+        // LF stays inside the line.
+        {"mixed", "1\r\n" + kT1 + "\nA\r\n", 1},
+        {"none: one line", kT1, 1},
+        {"no index lines", kT1 + "\nA\n\n" + kT2 + "\nB\n", 2},
+    };
+    for (const LineEndRuleCase& c : cases) {
+        // A file with no line end at all gets CR LF after its one line, as
+        // the window always gave it; one with LF or CR gets those.
+        const bool own_ends = c.text.find("\r\n") == std::string::npos &&
+                              c.text.find_first_of("\r\n") != std::string::npos;
+        for (const FormEntry& form : kForms) {
+            ConversionOptions options;
+            options.form = form.form;
+            const ConvertedFile result = convert_file(c.text, options);
+            ASSERT_TRUE(result.ok) << c.name;
+            EXPECT_EQ(result.count, c.timing_lines) << c.name << " " << form.name;
+            if (form.form == Form::ass && c.text.find("\nA\r\n") != std::string::npos) {
+                continue;  // the script reads cues, not the window's lines
+            }
+            if (form.output == FormOutput::file_encoding && own_ends) {
+                // Inserted lines end as the file's own: no CR LF appears.
+                EXPECT_EQ(result.output.find("\r\n"), std::string::npos)
+                    << c.name << " " << form.name;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bigsub
