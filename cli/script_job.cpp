@@ -1,0 +1,100 @@
+#include "cli/script_job.h"
+
+#include <istream>
+#include <new>
+#include <ostream>
+
+#include "core/style/number_text.h"
+#include "core/text/ascii.h"
+#include "files/file_io.h"
+
+namespace bigsub {
+namespace {
+
+bool script_failed(const std::string& file, const std::string& why, std::ostream& err) {
+    err << kProgram << ": " << file << ": " << why << '\n';
+    return false;
+}
+
+// Reads a script (standard input for "-"); false after reporting why not.
+bool read_script(const std::string& file, std::istream& in, ReadResult& read, std::ostream& err) {
+    if (file != "-" && !is_script_name(file)) {
+        return script_failed(file, "not an .ass or .ssa script; left unchanged", err);
+    }
+    read = file == "-" ? read_stream(in) : read_whole_file(file);
+    return read.ok || script_failed(file, read.error, err);
+}
+
+// Puts new script bytes where they go: over the file through the safe
+// replace, to standard output, or nowhere.
+bool write_script(const std::string& file, const ReadResult& read, std::string_view bytes,
+                  Output output, const ScriptStreams& io) {
+    if (file == "-" && output == Output::replace_file) output = Output::standard_output;
+    if (output == Output::standard_output) {
+        io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        io.out.flush();
+        if (!io.out) return script_failed(file, "cannot write standard output", io.err);
+    } else if (output == Output::replace_file) {
+        const WriteResult written = replace_file(read.origin, bytes);
+        if (!written.ok) {
+            return script_failed(file,
+                                 written.failure == WriteResult::Failure::not_synced
+                                     ? written.error
+                                     : written.error + "; left unchanged",
+                                 io.err);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_script_name(const std::string& file) {
+    if (file.size() < 4) return false;
+    const std::string_view extension = std::string_view(file).substr(file.size() - 4);
+    return ascii::equals_ignoring_case(extension, ".ass") ||
+           ascii::equals_ignoring_case(extension, ".ssa");
+}
+
+bool scale_script_file(const std::string& file, double percent, const AssLook& look,
+                       std::optional<Encoding> encoding, Output output,
+                       const ScriptStreams& io) try {
+    ReadResult read;
+    if (!read_script(file, io.in, read, io.err)) return false;
+    const ScaledScript scaled = scale_script(read.bytes, percent, look, encoding);
+    if (!scaled.ok) return script_failed(file, scaled.error + "; left unchanged", io.err);
+    if (!write_script(file, read, scaled.output, output, io)) return false;
+    io.err << scaled.styles << (scaled.styles == 1 ? " style, " : " styles, ") << scaled.overrides
+           << (scaled.overrides == 1 ? " override" : " overrides") << " scaled to "
+           << number_to_text(percent) << '%'
+           << (scaled.was_scaled ? " (the earlier scale replaced)" : "") << ": " << file << '\n';
+    return true;
+} catch (const std::bad_alloc&) {
+    return script_failed(file, "not enough memory; left unchanged", io.err);
+}
+
+bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
+                        const ScriptStreams& io) try {
+    ReadResult read;
+    if (!read_script(file, io.in, read, io.err)) return false;
+    const UndoneScript undone = undo_script_scale(read.bytes, encoding);
+    if (undone.outcome == UndoneScript::Outcome::failed) {
+        return script_failed(file, undone.error + "; left unchanged", io.err);
+    }
+    if (undone.outcome == UndoneScript::Outcome::nothing) {
+        // Standard input still goes through to standard output unchanged.
+        if (file == "-" && output != Output::none &&
+            !write_script(file, read, read.bytes, output, io)) {
+            return false;
+        }
+        io.err << "nothing to undo: " << file << '\n';
+        return true;
+    }
+    if (!write_script(file, read, undone.output, output, io)) return false;
+    io.err << "undone: " << file << '\n';
+    return true;
+} catch (const std::bad_alloc&) {
+    return script_failed(file, "not enough memory; left unchanged", io.err);
+}
+
+}  // namespace bigsub

@@ -1,0 +1,34 @@
+// The batch command's job on an existing .ass or .ssa script: scale it, or
+// give it back as it was before BigSub scaled it, in its own encoding.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "cli/messages.h"
+#include "core/ass/ass_scale.h"
+#include "core/codecs/codec.h"
+
+namespace bigsub {
+
+struct ScriptStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Whether a name ends in .ass or .ssa, in any case.
+bool is_script_name(const std::string& file);
+
+// Scales a script by `percent`, with the legibility `look`; false after
+// reporting why not.
+bool scale_script_file(const std::string& file, double percent, const AssLook& look,
+                       std::optional<Encoding> encoding, Output output, const ScriptStreams& io);
+
+// --undo for a script: gives back the bytes it had before BigSub scaled it;
+// a script BigSub never scaled is left alone, which is no failure.
+bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
+                        const ScriptStreams& io);
+
+}  // namespace bigsub
