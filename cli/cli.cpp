@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <istream>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "bigsub_version.h"
+#include "cli/in_order.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -92,6 +95,13 @@ std::string conflict(CommandOptions& options) {
     return {};
 }
 
+// Files converted at once when -j does not say: the time goes on flushes,
+// which the file system commits together, more than on the processors.
+unsigned default_jobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores * 2, 2u, 16u);
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -145,32 +155,61 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
     std::istream& source = undo_piped ? piped : in;
     Progress progress(err, err_is_terminal && options.recursive);
-    SubtitleJob subtitles(options, source, out, err, progress);
     std::size_t changed = 0, unchanged = 0, failed = 0;
     const auto count = [&](Done done) {
         (done == Done::changed ? changed : done == Done::unchanged ? unchanged : failed) += 1;
     };
-    // A script is scaled or undone as a script; anything else is a subtitle
-    // file (and --scale refuses it as no script).
-    const ScriptStreams io{source, out, err};
-    const auto handle = [&](const std::string& file) {
-        const bool script = is_script_name(file) || (file == "-" && piped_script);
-        if (options.scale || (options.undo && script)) {
-            progress.clear();
-            const bool done =
-                options.scale ? scale_script_file(file, *options.scale, options.look,
-                                                  options.conversion.encoding, output, io)
-                              : undo_scaled_script(file, options.conversion.encoding, output, io);
-            return done ? Done::changed : Done::failed;
-        }
-        return subtitles.convert(file, output);
+    // One file's job, its messages kept apart until its turn comes. A script
+    // is scaled or undone as a script; anything else is a subtitle file (and
+    // --scale refuses it as no script).
+    struct Finished {
+        Done done = Done::failed;
+        std::string messages;
     };
+    Progress quiet(err, false);
+    const auto handle = [&](const std::string& file) {
+        std::ostringstream messages;
+        Finished finished;
+        try {
+            const bool script = is_script_name(file) || (file == "-" && piped_script);
+            if (options.scale || (options.undo && script)) {
+                const ScriptStreams io{source, out, messages};
+                const bool done =
+                    options.scale
+                        ? scale_script_file(file, *options.scale, options.look,
+                                            options.conversion.encoding, output, io)
+                        : undo_scaled_script(file, options.conversion.encoding, output, io);
+                finished.done = done ? Done::changed : Done::failed;
+            } else {
+                SubtitleJob subtitles(options, source, out, messages, quiet);
+                subtitles.dry_run_shows_encoding = options.recursive;
+                finished.done = subtitles.convert(file, output);
+            }
+            finished.messages = std::move(messages).str();
+        } catch (const std::bad_alloc&) {
+            finished = {Done::failed, std::string(kProgram) + ": " + shown(file) +
+                                          ": not enough memory; left unchanged\n"};
+        }
+        return finished;
+    };
+    const auto report = [&](const Finished& finished) {
+        progress.clear();
+        err << finished.messages;
+        count(finished.done);
+    };
+    // Standard input and standard output are one each: a run that uses them
+    // goes one file at a time.
+    const bool one_at_a_time =
+        output == Output::standard_output ||
+        std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
+    const unsigned threads = one_at_a_time ? 1 : options.jobs.value_or(default_jobs());
     if (!options.recursive) {
-        for (const std::string& file : options.files) count(handle(file));
+        run_in_order<Finished>(
+            options.files.size(), threads, [&](std::size_t i) { return handle(options.files[i]); },
+            [&](std::size_t, Finished finished) { report(finished); });
         return failed == 0 ? kExitOk : kExitFailed;
     }
 
-    subtitles.dry_run_shows_encoding = true;
     static constexpr std::string_view kSubtitles[] = {".srt"};
     static constexpr std::string_view kScripts[] = {".ass", ".ssa"};
     static constexpr std::string_view kBoth[] = {".srt", ".ass", ".ssa"};
@@ -184,18 +223,18 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         found.insert(found.end(), std::make_move_iterator(below.begin()),
                      std::make_move_iterator(below.end()));
     }
-    std::size_t done = 0;
-    for (const FoundFile& entry : found) {
-        ++done;
-        if (!entry.error.empty()) {
-            progress.clear();
-            err << kProgram << ": " << shown(entry.path) << ": " << entry.error << '\n';
-            ++failed;
-            continue;
-        }
-        progress.show(done, found.size(), entry.path);
-        count(handle(entry.path));
-    }
+    run_in_order<Finished>(
+        found.size(), threads,
+        [&](std::size_t i) {
+            const FoundFile& entry = found[i];
+            if (entry.error.empty()) return handle(entry.path);
+            return Finished{Done::failed, std::string(kProgram) + ": " + shown(entry.path) + ": " +
+                                              entry.error + "\n"};
+        },
+        [&](std::size_t i, Finished finished) {
+            report(finished);
+            if (i + 1 < found.size()) progress.show(i + 2, found.size(), found[i + 1].path);
+        });
     progress.clear();
     const std::string_view verb = options.dry_run ? " checked, "
                                   : options.undo  ? " undone, "

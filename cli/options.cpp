@@ -145,6 +145,22 @@ constexpr OptionRow kRows[] = {
          o.recursive = true;
          return std::nullopt;
      }},
+    {.spellings = "-j, --jobs",
+     .takes = OptionTakes::value,
+     .value_name = "N",
+     .help = "convert N files at once (1 to 64; default: twice the processors,\n"
+             "at most 16); each is still replaced safely on its own, and the\n"
+             "lines come out in the order of the names",
+     .set = [](CommandOptions& o, Value v) -> Refusal {
+         unsigned n = 0;
+         for (const char c : v.value_or("")) {
+             if (c < '0' || c > '9' || n > 64) return "--jobs takes a number N from 1 to 64";
+             n = n * 10 + static_cast<unsigned>(c - '0');
+         }
+         if (n < 1 || n > 64) return "--jobs takes a number N from 1 to 64";
+         o.jobs = n;
+         return std::nullopt;
+     }},
     {.spellings = "--scale",
      .takes = OptionTakes::value,
      .value_name = "PERCENT",

@@ -27,6 +27,8 @@ struct CommandOptions {
     // Existing scripts: --scale; the look goes with it and with --form ass.
     std::optional<double> scale;
     AssLook look;
+    // Files converted at once; unset: from the number of processors.
+    std::optional<unsigned> jobs;
     std::vector<std::string> files;  // operands, in order ("-" is standard input)
 };
 

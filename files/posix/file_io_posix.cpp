@@ -17,9 +17,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -228,8 +230,10 @@ constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kTemporaryLetters = 8;
 
 std::string temporary_name() {
-    static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^
-                                   static_cast<unsigned>(::time(nullptr)));
+    // One sequence per thread: a run converts several files at once.
+    thread_local std::minstd_rand random(
+        static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr)) ^
+        static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
     std::string name(kTemporaryPrefix);
     for (std::size_t i = 0; i < kTemporaryLetters; ++i)
         name += kLetters[random() % kLetters.size()];

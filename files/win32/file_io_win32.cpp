@@ -348,7 +348,9 @@ constexpr std::string_view kTemporaryPrefix = "~bigsub-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
 std::string temporary_name() {
-    static std::minstd_rand random(GetCurrentProcessId() ^ GetTickCount());
+    // One sequence per thread: a run converts several files at once.
+    thread_local std::minstd_rand random(GetCurrentProcessId() ^ GetTickCount() ^
+                                         GetCurrentThreadId());
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(random() % 100000000));
     return std::string(kTemporaryPrefix) + digits + std::string(kTemporarySuffix);

@@ -530,5 +530,46 @@ TEST_F(Cli, RecursiveConvertsEverySrtBelowInOrder) {
     EXPECT_EQ(slurp(single), converted(kSrt));
 }
 
+// Several files at once: the same lines in the same order, the same files
+// and the same summary as one after another, whatever finishes first.
+TEST_F(Cli, JobsAtOnceReportAsOneAfterAnother) {
+    std::vector<std::string> contents;
+    for (int i = 0; i < 60; ++i) {
+        // Sizes that differ a lot, so that the jobs end out of order.
+        std::string text;
+        for (int cue = 0; cue < (i % 7 == 0 ? 3000 : 1 + i % 3); ++cue) text += kSrt;
+        contents.push_back(i % 11 == 5   ? std::string("holds a zero\0byte", 17)
+                           : i % 13 == 4 ? "no timing lines"
+                                         : text);
+    }
+    std::vector<std::string> runs;
+    std::vector<std::vector<std::string>> results;
+    for (const char* jobs : {"1", "8"}) {
+        fs::remove_all(dir_ / "lib");
+        for (int d = 0; d < 4; ++d)
+            fs::create_directories(dir_ / "lib" / ("d" + std::to_string(d)));
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            file("lib/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".srt", contents[i]);
+        }
+        const Outcome r = run({"-j", jobs, "-r", (dir_ / "lib").string()});
+        EXPECT_EQ(r.status, kExitFailed) << r.err;
+        runs.push_back(r.err);
+        std::vector<std::string> after;
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            after.push_back(slurp(
+                (dir_ / "lib" / ("d" + std::to_string(i % 4)) / ("f" + std::to_string(i) + ".srt"))
+                    .string()));
+        }
+        results.push_back(after);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(runs[1].find("55 converted, 5 failed\n"), std::string::npos) << runs[1];
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-j", "0", "x"}, {"--jobs=65", "x"}, {"-j", "two", "x"}}) {
+        EXPECT_EQ(run(args).status, kExitUsage) << ::testing::PrintToString(args);
+    }
+}
+
 }  // namespace
 }  // namespace bigsub
