@@ -66,6 +66,22 @@ std::optional<ConversionOptions> options_of_script(std::string_view script) {
     return options;
 }
 
+// Follows a conversion's pieces against the bytes already there, so that a
+// re-run that would write the same bytes is told in the one pass that writes.
+struct SameAs {
+    std::string_view bytes;
+    std::size_t offset = 0;
+    bool same = true;
+
+    void operator()(std::string_view piece) {
+        if (!same) return;
+        same = piece.size() <= bytes.size() - offset &&
+               std::memcmp(bytes.data() + offset, piece.data(), piece.size()) == 0;
+        offset += piece.size();
+    }
+    bool whole() const { return same && offset == bytes.size(); }
+};
+
 // Whether a read failed because there is no such file (the systems word it
 // differently).
 bool is_missing(std::string error) {
@@ -121,38 +137,42 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
         // in the folder opened when that was read. A re-run whose file
         // there is already what it would write leaves it alone.
         const std::string target = side_path(file, form.side_extension);
-        if (const ReadResult existing = read_whole_file(target); existing.ok) {
-            const ConvertedFile again = convert_file(source, options_.conversion);
-            unchanged = again.ok && again.output == existing.bytes;
-            if (unchanged) converted = again;
+        const ReadResult existing = read_whole_file(target);
+        SameAs same{existing.ok ? std::string_view(existing.bytes) : std::string_view()};
+        const auto content = [&](const PieceSink& put) {
+            const bool ok = convert_to([&](std::string_view piece) {
+                same(piece);
+                put(piece);
+            });
+            unchanged = ok && existing.ok && same.whole();
+            return ok && !unchanged;
+        };
+        WriteResult written;
+        if (existing.ok && !options_.overwrite) {
+            // Compared only; what differs is refused below, as an existing
+            // file is without --overwrite.
+            content([](std::string_view) {});
         }
-        if (!unchanged) {
-            const WriteResult written =
-                write_beside(read.origin, last_name(target), options_.overwrite, convert_to);
-            if (!converted.ok) return fail(file, converted.error + "; nothing written");
-            if (!written.ok) {
-                const bool hint =
-                    written.failure == WriteResult::Failure::exists && !options_.overwrite;
-                return fail(target, written.error + (hint ? " (--overwrite replaces it)" : ""));
-            }
+        if (!unchanged && converted.ok) {
+            written = write_beside(read.origin, last_name(target), options_.overwrite, content);
+        }
+        if (!converted.ok) return fail(file, converted.error + "; nothing written");
+        if (!unchanged && !written.ok) {
+            const bool hint =
+                written.failure == WriteResult::Failure::exists && !options_.overwrite;
+            return fail(target, written.error + (hint ? " (--overwrite replaces it)" : ""));
         }
     } else if (output == Output::replace_file) {
         // The new content is compared with the file's as it goes out: a
         // re-run that would write the same bytes gives up the replace,
         // leaving the file untouched.
-        bool same = true;
-        std::size_t offset = 0;
-        const std::string_view bytes = read.bytes;
+        SameAs same{read.bytes};
         const auto content = [&](const PieceSink& put) {
             const bool ok = convert_to([&](std::string_view piece) {
-                if (same) {
-                    same = piece.size() <= bytes.size() - offset &&
-                           std::memcmp(bytes.data() + offset, piece.data(), piece.size()) == 0;
-                    offset += piece.size();
-                }
+                same(piece);
                 put(piece);
             });
-            unchanged = ok && same && offset == bytes.size();
+            unchanged = ok && same.whole();
             return ok && !unchanged;
         };
         const WriteResult written = replace_file(read.origin, content);
