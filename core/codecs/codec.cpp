@@ -117,11 +117,16 @@ const std::uint16_t* high_half(Encoding encoding) noexcept {
     }
 }
 
-// A double-byte code page: which bytes lead, which trail, and the table.
+// A double-byte code page: which bytes lead, which trail, and the table
+// (the Windows code page's, as files made on Windows use it). What BigSub
+// writes keeps to the strict page players decode with: its pairs, and the
+// exceptions where it writes a character otherwise.
 struct PairRule {
     const std::uint16_t* table;
     bool (*is_lead)(std::uint8_t);
     bool (*is_trail)(std::uint8_t);
+    bool (*is_strict)(std::uint8_t lead, std::uint8_t trail);
+    std::span<const StrictPair> strict_exceptions;
 };
 
 bool any_high_lead(std::uint8_t b) noexcept {
@@ -143,16 +148,45 @@ bool gb_trail(std::uint8_t b) noexcept {
     return b >= 0x40 && b <= 0xFE && b != 0x7F;
 }
 
+// JIS X 0208's rows, without the NEC and IBM rows and the user's.
+bool shift_jis_strict(std::uint8_t lead, std::uint8_t) noexcept {
+    return (lead >= 0x81 && lead <= 0x84) || (lead >= 0x88 && lead <= 0x9F) ||
+           (lead >= 0xE0 && lead <= 0xEA);
+}
+// Without the user's area below A1 and the extensions from FA on.
+bool big5_strict(std::uint8_t lead, std::uint8_t) noexcept {
+    return lead >= 0xA1 && lead <= 0xF9;
+}
+// KS X 1001 alone: the extended Hangul have bytes below A1.
+bool euc_kr_strict(std::uint8_t lead, std::uint8_t trail) noexcept {
+    return lead >= 0xA1 && trail >= 0xA1;
+}
+bool any_pair(std::uint8_t, std::uint8_t) noexcept {
+    return true;
+}
+
 PairRule pair_rule(Encoding encoding) noexcept {
     switch (encoding) {
         case Encoding::big5:
-            return {kBig5Pairs, any_high_lead, big5_trail};
+            return {kBig5Pairs,
+                    any_high_lead,
+                    big5_trail,
+                    big5_strict,
+                    {kBig5Strict, kBig5StrictCount}};
         case Encoding::shift_jis:
-            return {kShiftJisPairs, shift_jis_lead, shift_jis_trail};
+            return {kShiftJisPairs,
+                    shift_jis_lead,
+                    shift_jis_trail,
+                    shift_jis_strict,
+                    {kShiftJisStrict, kShiftJisStrictCount}};
         case Encoding::euc_kr:
-            return {kEucKrPairs, any_high_lead, euc_kr_trail};
+            return {kEucKrPairs,
+                    any_high_lead,
+                    euc_kr_trail,
+                    euc_kr_strict,
+                    {kEucKrStrict, kEucKrStrictCount}};
         default:  // GB18030's characters: gb18030_pair
-            return {nullptr, any_high_lead, gb_trail};
+            return {nullptr, any_high_lead, gb_trail, any_pair, {}};
     }
 }
 
@@ -249,17 +283,35 @@ void append_gb18030_four(char32_t c, std::string& out) {
 // The pair of a double-byte table that decodes to `c`, looked up by a scan:
 // only the few characters BigSub inserts are ever encoded.
 bool append_from_pairs(const std::uint16_t* table, std::size_t trails, std::uint8_t first_trail,
-                       bool skip_7f, char32_t c, std::string& out) {
+                       bool skip_7f, char32_t c, std::string& out,
+                       bool (*allowed)(std::uint8_t, std::uint8_t) = any_pair) {
     for (std::size_t k = 0; k < kPairLeads * trails; ++k) {
         if (table[k] != c) continue;
         const std::size_t place = k % trails;
         auto trail = static_cast<std::uint8_t>(first_trail + place);
         if (skip_7f && trail >= 0x7F) ++trail;
-        out += static_cast<char>(0x81 + k / trails);
+        const auto lead = static_cast<std::uint8_t>(0x81 + k / trails);
+        if (!allowed(lead, trail)) continue;
+        out += static_cast<char>(lead);
         out += static_cast<char>(trail);
         return true;
     }
     return false;
+}
+
+// `c` in the strict page of a double-byte code page.
+bool append_strict(const PairRule& rule, char32_t c, std::string& out) {
+    const auto exceptions = rule.strict_exceptions;
+    const auto found =
+        std::lower_bound(exceptions.begin(), exceptions.end(), c,
+                         [](const StrictPair& pair, char32_t at) { return pair.code_point < at; });
+    if (found == exceptions.end() || found->code_point != c) {
+        return append_from_pairs(rule.table, kPairTrails, 0x40, false, c, out, rule.is_strict);
+    }
+    if (found->index == kNoPair) return false;
+    out += static_cast<char>(0x81 + found->index / kPairTrails);
+    out += static_cast<char>(0x40 + found->index % kPairTrails);
+    return true;
 }
 
 }  // namespace
@@ -456,8 +508,7 @@ std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view
             }
             found = true;
         } else {
-            found = append_from_pairs(pair_rule(codec.encoding).table, kPairTrails, 0x40, false, c,
-                                      out);
+            found = append_strict(pair_rule(codec.encoding), c, out);
             if (!found && codec.encoding == Encoding::shift_jis && c >= 0xFF61 && c <= 0xFF9F) {
                 out += static_cast<char>(0xA1 + (c - 0xFF61));
                 found = true;

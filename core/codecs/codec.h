@@ -88,7 +88,10 @@ CharacterRead read_character(const Codec& codec, std::string_view bytes) noexcep
 std::string decode_to_utf8(const Codec& codec, std::string_view bytes);
 
 // UTF-8 in the codec's bytes, or nothing when a character cannot be written
-// in it.
+// in it. A double-byte code page writes only what its strict page holds, as
+// players and converters decode it (Shift_JIS without Windows's extensions,
+// Big5 without HKSCS's or Windows's, EUC-KR without the extended Hangul),
+// though its files are read with the extensions.
 std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view utf8);
 
 // True when the bytes are well formed in the code page (every lead byte has

@@ -348,6 +348,71 @@ TEST(CodePages, InsertsFallBackToWhatTheCodePageHolds) {
               std::string::npos);
 }
 
+// Players and converters decode a Shift_JIS, Big5 or EUC-KR file with the
+// strict code page (iconv's SHIFT_JIS, BIG5, EUC-KR), not Windows's
+// extension of it: what BigSub inserts keeps to the strict one, or falls
+// back to a name they can read. The bytes are iconv's.
+TEST(CodePages, InsertsAreValidInTheStrictCodePagePlayersRead) {
+    struct StrictCase {
+        Encoding encoding;
+        std::string style, promo;  // the first cue's inserted lines
+    };
+    const std::vector<StrictCase> cases = {
+        // 黑 is only in Windows's extension of Shift_JIS (EE EC); 宋体 is 91 76 91 CC.
+        {Encoding::shift_jis, "{\\3c&Hd22c01&}{\\fnSimHei\\fs30}",
+         "{}{\\fn\x91\x76\x91\xCC\\fs32}BigSub https://bigsub.example"},
+        {Encoding::big5, "{\\3c&Hd22c01&}{\\fn\xB6\xC2\xCA\x5E\\fs30}",
+         "{}{\\fn\xA7\xBA\xCA\x5E\\fs32}BigSub https://bigsub.example"},
+        // KS X 1001 has 黑 (FD D9) but no 体.
+        {Encoding::euc_kr, "{\\3c&Hd22c01&}{\\fnSimHei\\fs30}",
+         "{}{\\fnSimSun\\fs32}BigSub https://bigsub.example"},
+    };
+    std::string many;
+    for (int i = 0; i < 160; ++i) many += "00:00:01,000 --> x\r\nA\r\n\r\n";
+    for (const StrictCase& c : cases) {
+        ConversionOptions options;
+        options.encoding = c.encoding;
+        const ConvertedFile result = convert_file(many, options);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.output.starts_with("00:00:01,000 --> x\r\r\n" + c.promo + "\r\n" +
+                                              c.style + "\r\n"))
+            << encoding_name(c.encoding) << ": " << result.output.substr(0, 120);
+        // 批量命令 is in all three (EUC-KR: DD EB D5 E1 D9 A4 D6 B5).
+        if (c.encoding == Encoding::euc_kr) {
+            EXPECT_NE(result.output.find("BigSub \xDD\xEB\xD5\xE1\xD9\xA4\xD6\xB5 bigsub-cli"),
+                      std::string::npos);
+        }
+    }
+    // A font name given by the user is written only when the strict page
+    // holds it.
+    struct FontCase {
+        Encoding encoding;
+        const char* font;   // UTF-8
+        const char* bytes;  // in the code page, or null when refused
+    };
+    const std::vector<FontCase> fonts = {
+        {Encoding::shift_jis, "\xE2\x91\xA0", nullptr},     // ① (NEC's row, 87 40)
+        {Encoding::shift_jis, "\xEF\xBD\x9E", nullptr},     // ～ (Windows's 81 60)
+        {Encoding::shift_jis, "\xE3\x80\x9C", "\x81\x60"},  // 〜 (the strict 81 60)
+        {Encoding::shift_jis, "\xE7\xA2\x81", "\x8C\xE9"},  // 碁
+        {Encoding::big5, "\xEF\xB9\x8F", "\xA1\x5C"},       // ﹏
+        {Encoding::euc_kr, "\xEB\x98\xA0", nullptr},        // 똠 (extended Hangul, 8C 63)
+        {Encoding::euc_kr, "\xE2\x91\xA0", "\xA8\xE7"},     // ①
+    };
+    for (const FontCase& c : fonts) {
+        ConversionOptions options;
+        options.encoding = c.encoding;
+        options.font = c.font;
+        const ConvertedFile result = convert_file("00:00:01,000 --> x\r\nA\r\n", options);
+        EXPECT_EQ(result.ok, c.bytes != nullptr) << c.font;
+        if (c.bytes != nullptr) {
+            EXPECT_NE(result.output.find("\\fn" + std::string(c.bytes) + "\\fs30"),
+                      std::string::npos)
+                << c.font;
+        }
+    }
+}
+
 TEST(CodePages, NamedOnTheCommandLineByAnyOfTheirNames) {
     const std::vector<std::pair<const char*, Encoding>> names = {
         {"GBK", Encoding::gbk},
