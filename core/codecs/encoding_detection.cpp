@@ -179,6 +179,7 @@ double letter_weight(char32_t c, char32_t before, char32_t after, Script script)
     static constexpr Letters kBaltic = {"ąčęėįšųūžāēģīķļņõäöü", "ōŗĄČĘĖĮŠŲŪŽĀĒĢĪĶĻŅ"};
     static constexpr Letters kVietnamese = {"ăđơưâêô", "àáãèéìíòóõùúýÀÁÂĂĐƠƯ"};
     static constexpr Letters kCyrillic = {"оеаинтсрвлкмдпуя", "ыьгзбчйхжшюцщэфъёіїєґ"};
+    static constexpr Letters kArabic = {"اليمونهرتبعدكف", "ةسحقأإآجخذزشصضطظغثءئؤى"};
     static constexpr Letters kGreek = {"αοειτνσςρκπμλυηάέίόήύώ", "γδζθξφχψωϊϋ"};
     const bool latin = is_latin_letter(c);
     const bool cyrillic = c >= 0x400 && c <= 0x4FF;
@@ -211,7 +212,7 @@ double letter_weight(char32_t c, char32_t before, char32_t after, Script script)
         case Script::hebrew:
             return c >= 0x5D0 && c <= 0x5EA ? 3.0 : 0.0;
         case Script::arabic:
-            return c >= 0x620 && c <= 0x64A ? 2.5 : 0.0;
+            return c >= 0x620 && c <= 0x64A ? weighed(kArabic, c) : 0.0;
         case Script::any:
             if (latin) return std::max(weighed(kWest, c), weighed(kCentral, c));
             if (cyrillic) return weighed(kCyrillic, c);
@@ -246,9 +247,11 @@ int letter_case(char32_t c) noexcept {
     return 0;
 }
 
-// Hebrew's final letters (ך ם ן ף ץ) end a word.
-bool is_final_hebrew(char32_t c) noexcept {
-    return c == 0x5DA || c == 0x5DD || c == 0x5DF || c == 0x5E3 || c == 0x5E5;
+// Letters that end a word: Hebrew's final forms (ך ם ן ף ץ), Greek's final
+// sigma, Arabic's tā' marbūṭa and alif maqṣūra.
+bool ends_a_word(char32_t c) noexcept {
+    return c == 0x5DA || c == 0x5DD || c == 0x5DF || c == 0x5E3 || c == 0x5E5 || c == 0x3C2 ||
+           c == 0x629 || c == 0x649;
 }
 
 // A character that counts as evidence for a code page: plausible and
@@ -290,10 +293,10 @@ double plausibility(char32_t c, char32_t before, char32_t after, Encoding encodi
             mixed_word) {
             context = -1.5;
         }
-        // Greek's final sigma and Hebrew's final letters end a word, and no
-        // word turns to capitals after a small letter (Chinese read as
+        // Some letters end a word (see ends_a_word), and no word turns to
+        // capitals after a small letter (Chinese read as
         // Cyrillic does, all the time).
-        const bool ends_early = (c == 0x3C2 || is_final_hebrew(c)) && b == own;
+        const bool ends_early = ends_a_word(c) && b == own;
         const double misplaced =
             (ends_early ? -4.0 : 0.0) +
             (a == own && letter_case(before) < 0 && letter_case(c) > 0 ? -4.0 : 0.0) +
@@ -360,7 +363,7 @@ Score score_characters(const Codec& codec, std::string_view sample) {
 // stray byte costs one character and puts the pairs after it back in step,
 // as decoders that skip a bad byte read it.
 Score score_pairs(const Codec& codec, std::string_view sample) {
-    constexpr double kStray = -6.0;
+    constexpr double kStray = -3.0;
     struct Step {
         double total;
         std::size_t strong;
