@@ -140,6 +140,13 @@ double letter_weight(char32_t c, char32_t before, char32_t after, Script script)
             // Portuguese writes õ before e or a (ões, põe); elsewhere it is
             // Hungarian's ő read in the wrong code page.
             if (c == 0xF5 && after != 'e' && after != 'a' && after != 's') return 0.3;
+            // French and Italian è is never followed by a vowel; Czech č,
+            // which has its byte in the central code pages, mostly is.
+            if (c == 0xE8 && after < 0x80 &&
+                std::string_view("aeiouy").find(static_cast<char>(after)) !=
+                    std::string_view::npos) {
+                return 0.3;
+            }
             return latin ? weighed(kWest, c) : 0.0;
         case Script::latin_central:
             // Czech writes ů after a consonant; after a vowel it is the ù of
