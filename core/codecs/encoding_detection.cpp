@@ -90,12 +90,6 @@ bool in_sorted(const std::array<char32_t, N>& points, char32_t c) noexcept {
     return std::binary_search(points.begin(), points.end(), c);
 }
 
-// Whether a UTF-8 list holds the code point.
-bool listed(std::string_view list, char32_t c) noexcept {
-    char bytes[4];
-    return list.find(std::string_view(bytes, utf8::write(c, bytes))) != std::string_view::npos;
-}
-
 bool is_latin_letter(char32_t c) noexcept {
     return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
 }
@@ -115,23 +109,41 @@ int alphabet(char32_t c) noexcept {
 // A letter two code pages share weighs alike in both, so that they are
 // told apart by the letters they read differently.
 struct Letters {
-    std::string_view most, more;
+    // Sorted, made at compile time.
+    std::array<char32_t, 48> most{}, more{};
+    std::size_t most_count = 0, more_count = 0;
 };
 
-double weighed(const Letters& letters, char32_t c) noexcept {
-    return listed(letters.most, c) ? 3.0 : listed(letters.more, c) ? 1.5 : 0.3;
+consteval Letters letters(std::string_view most, std::string_view more) {
+    Letters made;
+    for (std::size_t i = 0; i < most.size();) made.most[made.most_count++] = utf8::next(most, i);
+    for (std::size_t i = 0; i < more.size();) made.more[made.more_count++] = utf8::next(more, i);
+    std::sort(made.most.begin(), made.most.begin() + static_cast<std::ptrdiff_t>(made.most_count));
+    std::sort(made.more.begin(), made.more.begin() + static_cast<std::ptrdiff_t>(made.more_count));
+    return made;
 }
 
-constexpr Letters kWest = {"éàèçêüöäñáíóúãùÉ", "ôâîûëïßõìòåøæœÀÇÜÖÄÑÁÍÓÚÊÔ"};
-constexpr Letters kCentral = {"áéíóúýöüčřěšžůłąęśćżőűČŘŠŽŁ", "ťďňńźâîăşţđĺľŕäôÁÉÍÓÚÝÖÜŚŻŐŰĎŤŇ"};
+double weighed(const Letters& letters, char32_t c) noexcept {
+    const auto in = [c](const std::array<char32_t, 48>& list, std::size_t count) {
+        return std::binary_search(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count),
+                                  c);
+    };
+    return in(letters.most, letters.most_count)   ? 3.0
+           : in(letters.more, letters.more_count) ? 1.5
+                                                  : 0.3;
+}
+
+constexpr Letters kWest = letters("éàèçêüöäñáíóúãùÉ", "ôâîûëïßõìòåøæœÀÇÜÖÄÑÁÍÓÚÊÔ");
+constexpr Letters kCentral =
+    letters("áéíóúýöüčřěšžůłąęśćżőűČŘŠŽŁ", "ťďňńźâîăşţđĺľŕäôÁÉÍÓÚÝÖÜŚŻŐŰĎŤŇ");
 
 double letter_weight(char32_t c, char32_t before, char32_t after, Script script) {
-    static constexpr Letters kTurkish = {"çğıİöşüÇĞÖŞÜ", "âîûé"};
-    static constexpr Letters kBaltic = {"ąčęėįšųūžāēģīķļņõäöü", "ōŗĄČĘĖĮŠŲŪŽĀĒĢĪĶĻŅ"};
-    static constexpr Letters kVietnamese = {"ăđơưâêô", "àáãèéìíòóõùúýÀÁÂĂĐƠƯ"};
-    static constexpr Letters kCyrillic = {"оеаинтсрвлкмдпуя", "ыьгзбчйхжшюцщэфъёіїєґ"};
-    static constexpr Letters kArabic = {"اليمونهرتبعدكف", "ةسحقأإآجخذزشصضطظغثءئؤى"};
-    static constexpr Letters kGreek = {"αοειτνσςρκπμλυηάέίόήύώ", "γδζθξφχψωϊϋ"};
+    static constexpr Letters kTurkish = letters("çğıİöşüÇĞÖŞÜ", "âîûé");
+    static constexpr Letters kBaltic = letters("ąčęėįšųūžāēģīķļņõäöü", "ōŗĄČĘĖĮŠŲŪŽĀĒĢĪĶĻŅ");
+    static constexpr Letters kVietnamese = letters("ăđơưâêô", "àáãèéìíòóõùúýÀÁÂĂĐƠƯ");
+    static constexpr Letters kCyrillic = letters("оеаинтсрвлкмдпуя", "ыьгзбчйхжшюцщэфъёіїєґ");
+    static constexpr Letters kArabic = letters("اليمونهرتبعدكف", "ةسحقأإآجخذزشصضطظغثءئؤى");
+    static constexpr Letters kGreek = letters("αοειτνσςρκπμλυηάέίόήύώ", "γδζθξφχψωϊϋ");
     const bool latin = is_latin_letter(c);
     const bool cyrillic = c >= 0x400 && c <= 0x4FF;
     const bool greek = c >= 0x370 && c <= 0x3FF;
