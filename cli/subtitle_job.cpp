@@ -82,6 +82,13 @@ struct SameAs {
     bool whole() const { return same && offset == bytes.size(); }
 };
 
+// UTF-32 and a zero byte outside UTF-16 are refused before anything is
+// taken out or converted; invalid UTF-16 is the conversion's to report.
+bool refused_outright(const SubtitleText& text) noexcept {
+    return text.refusal == SubtitleText::Refusal::utf32 ||
+           text.refusal == SubtitleText::Refusal::zero_byte;
+}
+
 // Whether a read failed because there is no such file (the systems word it
 // differently).
 bool is_missing(std::string error) {
@@ -104,13 +111,12 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     const bool standard = file == "-";
     ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
     if (!read.ok) return fail(file, read.error);
-    if (const auto why = why_not_convertible(read.bytes)) {
-        return fail(file, *why + "; left unchanged");
-    }
+    // The code page, the refusal and the decoding are decided here once.
+    const SubtitleText text = subtitle_text(read.bytes, options_.conversion);
+    if (refused_outright(text)) return fail(file, text.error + "; left unchanged");
     // What BigSub put in on an earlier run is taken out first, so that
     // converting again replaces it instead of stacking on it.
-    const Unconverted earlier = unconvert_file(read.bytes, options_.conversion);
-    const std::string_view source = earlier.found ? earlier.original : read.bytes;
+    const Unconverted earlier = unconvert_text(text, options_.conversion);
 
     // The output goes straight to its writer, piece by piece; it is
     // never held whole next to the input. A file that cannot be
@@ -118,7 +124,7 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     FileConversion converted;
     converted.ok = true;  // until the conversion says otherwise
     const auto convert_to = [&](const PieceSink& put) {
-        converted = convert_file_to(source, options_.conversion, put);
+        converted = convert_text_to(earlier.text, options_.conversion, put);
         return converted.ok;
     };
     const FormEntry& form = form_entry(options_.conversion.form);
@@ -203,20 +209,20 @@ Done SubtitleJob::undo_or_throw(const std::string& file, Output output) {
     const bool standard = file == "-";
     ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
     if (!read.ok) return fail(file, read.error);
-    if (const auto why = why_not_convertible(read.bytes)) {
-        return fail(file, *why + "; left unchanged");
-    }
-    const Unconverted back = unconvert_file(read.bytes, options_.conversion);
+    const SubtitleText text = subtitle_text(read.bytes, options_.conversion);
+    if (refused_outright(text)) return fail(file, text.error + "; left unchanged");
+    const Unconverted back = unconvert_text(text, options_.conversion);
+    const ByteBuffer original = back.found ? back.original() : ByteBuffer();
     if (standard && output == Output::replace_file) output = Output::standard_output;
     if (output == Output::standard_output) {
-        const std::string_view bytes = back.found ? back.original : read.bytes;
+        const std::string_view bytes = back.found ? original : read.bytes;
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out_.flush();
         if (!out_) return fail(file, "cannot write standard output");
     }
     if (!back.found) return report("nothing to undo", file, Done::unchanged);
     if (output == Output::replace_file) {
-        const WriteResult written = replace_file(read.origin, back.original);
+        const WriteResult written = replace_file(read.origin, original);
         if (!written.ok) {
             return fail(file, written.failure == WriteResult::Failure::not_synced
                                   ? written.error
@@ -241,14 +247,18 @@ Done SubtitleJob::undo_script(const std::string& file, Output output) {
     }
     ReadResult srt = read_whole_file(file);
     if (!srt.ok) return fail(target, "cannot check it against " + shown(file) + ": " + srt.error);
-    const Unconverted earlier = unconvert_file(srt.bytes, options_.conversion);
-    const std::string_view source = earlier.found ? earlier.original : srt.bytes;
+    // The subtitle file as a conversion with these options takes it, and
+    // the script's own look.
+    const Unconverted earlier =
+        unconvert_text(subtitle_text(srt.bytes, options_.conversion), options_.conversion);
     bool ours = false;
     if (auto options = options_of_script(script.bytes)) {
         for (const bool captions : {true, false}) {
             options->captions = captions;
-            const ConvertedFile expected = convert_file(source, *options);
-            ours = ours || (expected.ok && expected.output == script.bytes);
+            SameAs same{script.bytes};
+            const FileConversion expected = convert_text_to(
+                earlier.text, *options, [&same](std::string_view piece) { same(piece); });
+            ours = ours || (expected.ok && same.whole());
         }
     }
     if (!ours) {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/codecs/encoding.h"
-#include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "files/file_io.h"
 #include "files/system_code_page.h"
@@ -69,65 +68,23 @@ void confirm_and_write(Platform& platform, std::string_view path, const FileOrig
     }
 }
 
-// Converts the file's own bytes in `form` with the size of `tags`, and goes
-// on to the question.
-void convert_in_form(Window& window, const StyleTags& tags, Form form, std::string_view bytes,
-                     const FileOrigin& origin) {
-    Platform& platform = window.platform();
-    ConversionOptions options;
-    options.form = form;
-    // Read in the code page the window detected, as bigsub-cli reads it.
-    options.first_guess = system_code_page();
-    if (!tags.size.empty()) options.size = tags.size;
-    platform.begin_wait_cursor();
-    ConvertedFile conversion;
-    try {
-        conversion = convert_file(bytes, options);
-    } catch (...) {
-        platform.end_wait_cursor();
-        throw;
-    }
-    platform.end_wait_cursor();
-    if (!conversion.ok) {
-        show_message(platform, kWriteFailed);
+// Shows the file as read: GBK as it stands, any other code page as UTF-8
+// (the box only shows it).
+void show_text(Window& window, const ReadResult& loaded, const SubtitleText& text) {
+    if (text.encoding == Encoding::gbk) {
+        window.set_box_content(ControlId::content_box, bytes_to_text(loaded.bytes));
         return;
     }
-    confirm_and_write(platform, window.open_dialog().file_name, origin, form, conversion.count,
-                      conversion.output);
+    const Codec& codec = text.text_codec();
+    window.set_box_content(ControlId::content_box,
+                           codec.stepping == Stepping::utf8 ? std::string(text.text())
+                                                            : decode_to_utf8(codec, text.text()),
+                           Encoding::utf8);
 }
 
-// A file in another encoding than GBK (UTF-8, UTF-16, a legacy code page):
-// shown as UTF-8 and converted from the file's own bytes, in its own
-// encoding (the box only shows it).
-void convert_save_unicode(Window& window, const StyleTags& tags, Form form,
-                          const ReadResult& loaded, Encoding encoding) {
-    Platform& platform = window.platform();
-    const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
-    const std::string_view body =
-        std::string_view(loaded.bytes).substr(byte_order_mark(encoding).size());
-    if (utf16) {
-        const Transcoded shown = utf16_to_utf8(body, encoding == Encoding::utf16be);
-        window.set_box_content(ControlId::content_box, shown.text, Encoding::utf8);
-        if (!shown.ok) {
-            show_message(platform, kInvalidUtf16Refused);
-            return;
-        }
-    } else {
-        const Codec& codec = codec_of(encoding);
-        window.set_box_content(
-            ControlId::content_box,
-            codec.stepping == Stepping::utf8 ? std::string(body) : decode_to_utf8(codec, body),
-            Encoding::utf8);
-        if (why_not_convertible(loaded.bytes)) {
-            show_message(platform, kZeroByteRefused);
-            return;
-        }
-    }
-
-    convert_in_form(window, tags, form, loaded.bytes, loaded.origin);
-}
-
-// The flow from the read on, for the file the dialog component holds.
+// The flow from the read on, for the file the dialog component holds: the
+// file's code page and refusal are decided once, and a Yes converts what
+// was decided, as bigsub-cli converts it.
 void convert_save(Window& window, const StyleTags& tags, Form form) {
     Platform& platform = window.platform();
     const ByteText path = window.open_dialog().file_name;
@@ -137,47 +94,46 @@ void convert_save(Window& window, const StyleTags& tags, Form form) {
     ReadResult loaded;
     loaded.ok = true;
     if (!path.empty()) loaded = platform.read_file(path);
-    // UTF-32 would pass for UTF-16 with zero characters: say what it is.
-    if (const auto refusal = why_not_text(loaded.bytes, true); loaded.ok && refusal) {
+    if (!loaded.ok) {
+        window.set_box_content(ControlId::content_box, "");
+        show_message(platform, kReadFailed);
+        return;
+    }
+    ConversionOptions options;
+    options.form = form;
+    // Read in the system's code page first, as bigsub-cli reads it.
+    options.first_guess = system_code_page();
+    if (!tags.size.empty()) options.size = tags.size;
+    const SubtitleText text = subtitle_text(loaded.bytes, options);
+    if (text.refusal == SubtitleText::Refusal::utf32) {
         window.set_box_content(ControlId::content_box, "");
         show_message(platform, kUtf32Refused);
         return;
     }
-    if (const Encoding encoding = detect_encoding(loaded.bytes, system_code_page());
-        loaded.ok && encoding != Encoding::gbk) {
-        convert_save_unicode(window, tags, form, loaded, encoding);
-        return;
-    }
-    const bool refused = why_not_convertible(loaded.bytes).has_value();
-
-    window.set_box_content(ControlId::content_box, bytes_to_text(loaded.bytes));
-    if (form != Form::braces && loaded.ok && !refused) {
-        convert_in_form(window, tags, form, loaded.bytes, loaded.origin);
-        return;
-    }
-    ByteBuffer().swap(loaded.bytes);
-    if (!loaded.ok) {
-        show_message(platform, kReadFailed);
+    show_text(window, loaded, text);
+    if (text.refusal == SubtitleText::Refusal::invalid_utf16) {
+        show_message(platform, kInvalidUtf16Refused);
         return;
     }
     // A Yes would write back only what stands before the zero byte.
-    if (refused) {
+    if (text.refusal == SubtitleText::Refusal::zero_byte) {
         show_message(platform, kZeroByteRefused);
         return;
     }
-    const ByteText text = window.get_box_content(ControlId::content_box);
 
     platform.begin_wait_cursor();
-    Conversion conversion;
+    ConvertedFile conversion;
     try {
-        // A file without CR LF is cut at its own line ends.
-        conversion = convert_subtitles(text, tags.style, tags.promo, LineEnds::follow);
+        conversion = convert_text(text, options);
     } catch (...) {
         platform.end_wait_cursor();
         throw;
     }
     platform.end_wait_cursor();
-
+    if (!conversion.ok) {
+        show_message(platform, kWriteFailed);
+        return;
+    }
     confirm_and_write(platform, path, loaded.origin, form, conversion.count, conversion.output);
 }
 

@@ -131,39 +131,4 @@ std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec
     return braces_lines(text, lines, fallback, codec, tags, put);
 }
 
-namespace {
-
-std::array<std::string, 5> gbk_captions() {
-    std::array<std::string, 5> captions;
-    for (std::size_t i = 0; i < captions.size(); ++i) captions[i] = promo_captions[i].text;
-    return captions;
-}
-
-}  // namespace
-
-Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
-                             std::string_view promo_tag, LineEnds ends) {
-    text = as_text(text);
-    style_tag = as_text(style_tag);
-    promo_tag = as_text(promo_tag);
-    const std::array<std::string, 5> captions = gbk_captions();
-    const BracesTags tags{style_tag, promo_tag, &captions};
-    const Codec& gbk = codec_of(Encoding::gbk);
-    // Measured first, so that the output is allocated once at its size.
-    std::size_t size = 0;
-    braces_pass(text, ends, gbk, tags, [&size](std::string_view piece) { size += piece.size(); });
-    Conversion result;
-    result.output.reserve(size);
-    result.count = clamp_count(braces_pass(
-        text, ends, gbk, tags, [&result](std::string_view piece) { result.output.append(piece); }));
-    return result;
-}
-
-std::int32_t convert_subtitles_to(std::string_view text, std::string_view style_tag,
-                                  std::string_view promo_tag, const PieceSink& put) {
-    const std::array<std::string, 5> captions = gbk_captions();
-    return clamp_count(braces_pass(as_text(text), LineEnds::crlf, codec_of(Encoding::gbk),
-                                   {as_text(style_tag), as_text(promo_tag), &captions}, put));
-}
-
 }  // namespace bigsub

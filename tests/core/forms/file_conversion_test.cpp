@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/forms/braces_pass.h"
 #include "core/style/style_tags.h"
+#include "tests/support/braces_of.h"
 
 namespace bigsub {
 namespace {
+
+using test_support::braces_of;
+using test_support::BracesOutput;
 
 // UTF-8 of the texts the conversion inserts (黑体, 宋体, the tags, caption 1).
 const std::string kHeiti = "\xE9\xBB\x91\xE4\xBD\x93";
@@ -62,7 +65,7 @@ TEST(ConvertFile, GbkGivesTodaysBytes) {
         std::string text;
         for (int i = random() % 60; i > 0; --i) text += pieces[random() % pieces.size()];
         if (detect_encoding(text) != Encoding::gbk) continue;
-        const Conversion today = convert_subtitles(text, kStyleTagDefault, kPromoTagDefault);
+        const BracesOutput today = braces_of(text, kStyleTagDefault, kPromoTagDefault);
         ConversionOptions crlf;
         crlf.line_ends = LineEnds::crlf;
         const ConvertedFile now = convert_file(text, crlf);
@@ -145,7 +148,7 @@ TEST(ConvertFile, GbkTagsAreTheSizeBoxsTags) {
         options.size = size;
         const std::string text = "00:00:01,000 x\r\n00:00:02,000 x\r\n";
         EXPECT_EQ(convert_file(text, options).output,
-                  convert_subtitles(text, tags->style, tags->promo).output)
+                  braces_of(text, tags->style, tags->promo).output)
             << size;
     }
 }
