@@ -5,7 +5,9 @@
 
 #include "core/codecs/encoding.h"
 #include "core/forms/file_conversion.h"
+#include "core/forms/forms.h"
 #include "files/file_io.h"
+#include "files/path_names.h"
 #include "files/system_code_page.h"
 #include "ui/messages.h"
 #include "ui/open_dialog.h"
@@ -14,43 +16,31 @@ namespace bigsub {
 
 namespace {
 
-// NAME.srt gives NAME.ass, any other name gets ".ass" added, as bigsub-cli
-// names its scripts.
-ByteText script_path(std::string_view file) {
-    const std::size_t dot = file.rfind('.');
-    const std::size_t slash = file.find_last_of("/\\");
-    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-        ByteText extension(file.substr(dot));
-        for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (extension == ".srt") return join_bytes({file.substr(0, dot), ".ass"});
-    }
-    return join_bytes({file, ".ass"});
-}
-
-// The script beside the subtitle file: a new one is created only where no
-// file has its name; one there is replaced, through the safe replace, only
-// when BigSub wrote it. Nothing when one there is not ours.
-std::optional<WriteResult> write_script(Platform& platform, std::string_view path,
-                                        std::string_view output) {
-    const ByteText target = script_path(path);
+// The form's file beside the subtitle file, in the folder that was opened
+// when that was read: a new one is created only where no file has its
+// name; one there is replaced, through the safe replace, only when BigSub
+// wrote it. Nothing when one there is not ours.
+std::optional<WriteResult> write_side_file(Platform& platform, const FormEntry& form,
+                                           std::string_view path, const FileOrigin& origin,
+                                           std::string_view output) {
+    const std::string target = side_path(path, form);
     ReadResult existing = platform.read_file(target);
-    if (existing.ok) {
-        if (!is_bigsub_script(existing.bytes)) return std::nullopt;
-        ByteBuffer().swap(existing.bytes);
-        return platform.write_file(existing.origin, output);
-    }
-    return platform.create_file(target, output);
+    if (existing.ok && !form.is_ours(existing.bytes)) return std::nullopt;
+    ByteBuffer().swap(existing.bytes);
+    return platform.write_beside_file(origin, last_name(target), existing.ok, output);
 }
 
 // Asks, and on Yes writes the output to the file that was read, and only
 // while it is as it was read: the question may have stood open for a long
-// time. The ass form writes its script beside the file instead.
+// time. A form written beside the file writes that file instead.
 void confirm_and_write(Platform& platform, std::string_view path, const FileOrigin& origin,
                        Form form, std::int32_t count, std::string_view output) {
     if (!ask_yes_no(platform, confirmation_text(count), kConfirmCaption)) return;
     WriteResult written;
-    if (form == Form::ass) {
-        const std::optional<WriteResult> script = write_script(platform, path, output);
+    const FormEntry& entry = form_entry(form);
+    if (!entry.side_extension.empty()) {
+        const std::optional<WriteResult> script =
+            write_side_file(platform, entry, path, origin, output);
         if (!script) {
             show_message(platform, kScriptNotOurs);
             return;

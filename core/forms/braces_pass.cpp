@@ -3,19 +3,12 @@
 #include <limits>
 #include <string>
 
+#include "core/forms/forms.h"
 #include "core/srt/date_time.h"
+#include "core/style/style_tags.h"
+#include "core/text/ascii.h"
 
 namespace bigsub {
-
-// GBK: 批量命令 "batch command", 版 "edition".
-const std::array<PromoCaption, 5> promo_captions = {{
-    {0, "BigSub https://bigsub.example", "BigSub https://bigsub.example"},
-    {156, "BigSub \xC5\xFA\xC1\xBF\xC3\xFC\xC1\xEE bigsub-cli", "BigSub batch command bigsub-cli"},
-    {485, "BigSub Windows \xB0\xE6", "BigSub Windows edition"},
-    {712, "BigSub Linux \xB0\xE6 https://bigsub.example",
-     "BigSub Linux edition https://bigsub.example"},
-    {1050, "bigsub.example", "bigsub.example"},
-}};
 
 namespace {
 
@@ -129,6 +122,21 @@ std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec
     }
     LineReader lines(text, ends, codec.stepping == Stepping::gbk_pairs);
     return braces_lines(text, lines, fallback, codec, tags, put);
+}
+
+std::size_t write_braces_form(const FormInput& input, const PieceSink& put) {
+    const Inserts& inserts = input.inserts;
+    const ConversionOptions& options = input.options;
+    // The size as typed, unless that holds GBK characters another code page
+    // cannot take.
+    const std::string_view size = as_text(options.size);
+    const std::string_view size_text =
+        inserts.codec->encoding == Encoding::gbk || ascii::is_ascii(size) ? size
+                                                                          : inserts.size_number;
+    const std::string style = style_tag(options.outline, inserts.font, size_text);
+    const std::string promo = promo_tag(inserts.promo_font, inserts.promo_size_number);
+    return braces_pass(input.text, options.line_ends, input.codec,
+                       {style, promo, inserts.captions_on ? &inserts.captions : nullptr}, put);
 }
 
 }  // namespace bigsub

@@ -11,22 +11,13 @@
 #include <string_view>
 
 #include "core/codecs/codec.h"
+#include "core/forms/inserts.h"
 #include "core/text/byte_text.h"
 #include "core/text/line_reader.h"
 
 namespace bigsub {
 
 using PieceSink = std::function<void(std::string_view)>;
-
-struct PromoCaption {
-    std::int32_t count_before;  // timing lines before the one that gets it
-    std::string_view text;      // one line of GBK, no CR or LF
-    std::string_view latin;     // the same in ASCII, for code pages without Chinese
-};
-
-// Our captions, keyed by the number of timing lines before the line: the
-// 1st, 157th, 486th, 713th and 1051st timing lines carry them.
-extern const std::array<PromoCaption, 5> promo_captions;
 
 // Whether a line of a text in `codec` is a timing line: the window's test
 // for GBK and GB18030 (which fold full-width forms), its ASCII half for

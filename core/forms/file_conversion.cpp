@@ -144,7 +144,7 @@ FileConversion convert_text_to(const SubtitleText& file, const ConversionOptions
         result.error = std::move(made.error);
         return result;
     }
-    const FormInput input{text, options.line_ends, *codec, made.inserts, options.look};
+    const FormInput input{text, *codec, made.inserts, options};
     std::size_t count = 0;
     if (form.output == FormOutput::utf8_with_bom) {
         put(byte_order_mark(Encoding::utf8_bom));

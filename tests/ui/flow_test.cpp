@@ -407,6 +407,54 @@ TEST_F(Flow, StartedWithAFormWritesThatForm) {
     }
 }
 
+// A form written beside the file goes where bigsub-cli puts it: into the
+// folder that was opened when the file was read, however the path is
+// renamed meanwhile, and never through a link of its name.
+TEST_F(Flow, SideFileGoesIntoTheFolderThatWasRead) {
+    const FormEntry* side = nullptr;
+    for (const FormEntry& form : kForms) {
+        if (!form.side_extension.empty()) side = &form;
+    }
+    ASSERT_NE(side, nullptr);
+    fs::create_directory(dir_ / "in");
+    const std::string srt = (dir_ / "in" / "Film.srt").string();
+    write_bytes(srt, kSrt);
+    const std::string name = "Film" + std::string(side->side_extension);
+    ConversionOptions options;
+    options.form = side->form;
+    const std::string expected = convert_file(kSrt, options).output;
+    {
+        ScriptedPlatform platform;
+        Application app(platform);
+        platform.answer_message(MessageAnswer::yes, [&] {
+            fs::rename(dir_ / "in", dir_ / "moved");
+            fs::create_directory(dir_ / "in");
+        });
+        platform.answer_message(MessageAnswer::ok);
+        ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{side->form, {}, srt}), kExitNormal);
+        EXPECT_EQ(platform.messages().back().text, kWriteSucceeded);
+        EXPECT_EQ(slurp(dir_ / "moved" / name), expected);
+        EXPECT_FALSE(fs::exists(dir_ / "in" / name));
+    }
+    // A link of that name to a file BigSub wrote is refused, and what it
+    // leads to stays as it was.
+    fs::remove_all(dir_ / "in");
+    fs::rename(dir_ / "moved", dir_ / "in");
+    const fs::path elsewhere = dir_ / ("elsewhere" + std::string(side->side_extension));
+    fs::rename(dir_ / "in" / name, elsewhere);
+    write_bytes(elsewhere, expected + "old\r\n");
+    fs::create_symlink(elsewhere, dir_ / "in" / name);
+    ScriptedPlatform platform;
+    Application app(platform);
+    platform.answer_message(MessageAnswer::yes);
+    platform.answer_message(MessageAnswer::ok);
+    ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{side->form, {}, srt}), kExitNormal);
+    EXPECT_EQ(platform.messages().back().text, kWriteFailed);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "in" / name));
+    EXPECT_EQ(slurp(elsewhere), expected + "old\r\n");
+    EXPECT_EQ(slurp(srt), kSrt);
+}
+
 // The window converts through the file conversion, as bigsub-cli does: a
 // Yes on each golden file, in each form, writes that form's golden bytes
 // (the ass form beside the file); and with a size of its own, what

@@ -231,6 +231,39 @@ TEST(ConvertFile, RefusesWhatCannotBeWrittenBackWithTheReason) {
     }
 }
 
+// A form written beside the file knows its own files: what it writes is
+// BigSub's and names the options it was written with (captions aside), so
+// that converting again with them gives the same bytes; an edited file no
+// longer matches, and a file without the marker is not BigSub's.
+TEST(ConvertFile, SideFileFormsTellTheirOwnFiles) {
+    const std::string text =
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n"
+        "2\r\n00:00:03,000 --> 00:00:04,000\r\nBye\r\n";
+    for (const FormEntry& entry : kForms) {
+        if (entry.side_extension.empty()) continue;
+        ASSERT_NE(entry.is_ours, nullptr) << entry.name;
+        ASSERT_NE(entry.written_with, nullptr) << entry.name;
+        for (const char* size : {"30", "45", "2.5"}) {
+            for (const char* font : {"", "Arial", "\xE5\xAE\x8B\xE4\xBD\x93"}) {
+                ConversionOptions options = with_form(entry.form);
+                options.size = size;
+                options.font = font;
+                options.outline = {0x12, 0xAB, 0x00};
+                options.captions = std::string_view(size) != "45";
+                const std::string written = convert_file(text, options).output;
+                EXPECT_TRUE(entry.is_ours(written)) << size << font;
+                std::optional<ConversionOptions> named = entry.written_with(written);
+                ASSERT_TRUE(named) << size << font;
+                named->captions = options.captions;
+                EXPECT_EQ(convert_file(text, *named).output, written) << size << font;
+                EXPECT_FALSE(entry.is_ours(written.substr(written.find('\n') + 1)));
+            }
+        }
+        EXPECT_FALSE(entry.is_ours(""));
+        EXPECT_FALSE(entry.written_with("[Script Info]\r\n"));
+    }
+}
+
 struct LineEndCase {
     const char* name;
     std::string text;
@@ -326,7 +359,8 @@ TEST(ConvertFile, AssFormIsAScriptWithTheBiggerStyle) {
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.count, 2);
     const std::string& out = result.output;
-    EXPECT_TRUE(out.starts_with(kBom + "[Script Info]\r\n" + std::string(kAssMarker) + "\r\n"));
+    EXPECT_TRUE(
+        out.starts_with(kBom + "[Script Info]\r\n" + std::string("; Enlarged by BigSub") + "\r\n"));
     EXPECT_TRUE(is_bigsub_script(out));
     EXPECT_TRUE(is_valid_utf8(out));
     for (const std::string& part : {
