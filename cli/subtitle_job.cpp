@@ -102,7 +102,7 @@ Done SubtitleJob::convert(const std::string& file, Output output) {
 
 Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     const bool standard = file == "-";
-    ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
+    ReadResult read = standard ? read_stream(in_) : this->read(file);
     if (!read.ok) return fail(file, read.error);
     if (const auto why = why_not_convertible(read.bytes)) {
         return fail(file, *why + "; left unchanged");
@@ -137,7 +137,7 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
         // in the folder opened when that was read. A re-run whose file
         // there is already what it would write leaves it alone.
         const std::string target = side_path(file, form.side_extension);
-        const ReadResult existing = read_whole_file(target);
+        const ReadResult existing = read_beside(read.origin, last_name(target));
         SameAs same{existing.ok ? std::string_view(existing.bytes) : std::string_view()};
         const auto content = [&](const PieceSink& put) {
             const bool ok = convert_to([&](std::string_view piece) {
@@ -201,7 +201,7 @@ Done SubtitleJob::undo_or_throw(const std::string& file, Output output) {
         return undo_script(file, output);
     }
     const bool standard = file == "-";
-    ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
+    ReadResult read = standard ? read_stream(in_) : this->read(file);
     if (!read.ok) return fail(file, read.error);
     if (const auto why = why_not_convertible(read.bytes)) {
         return fail(file, *why + "; left unchanged");
@@ -231,7 +231,12 @@ Done SubtitleJob::undo_or_throw(const std::string& file, Output output) {
 // its style names: a script anyone changed is left alone.
 Done SubtitleJob::undo_script(const std::string& file, Output output) {
     const std::string target = side_path(file, form_entry(options_.conversion.form).side_extension);
-    ReadResult script = read_whole_file(target);
+    // Found by a walk, the script is read beside its subtitle file, through
+    // their folder; else by its own path.
+    ReadResult srt;
+    if (found != nullptr) srt = this->read(file);
+    ReadResult script =
+        srt.ok ? read_beside(srt.origin, last_name(target)) : read_whole_file(target);
     if (!script.ok) {
         if (is_missing(script.error)) return report("nothing to undo", target, Done::unchanged);
         return fail(target, script.error);
@@ -239,7 +244,7 @@ Done SubtitleJob::undo_script(const std::string& file, Output output) {
     if (!is_bigsub_script(script.bytes)) {
         return report("nothing to undo (not written by BigSub)", target, Done::unchanged);
     }
-    ReadResult srt = read_whole_file(file);
+    if (!srt.ok) srt = this->read(file);
     if (!srt.ok) return fail(target, "cannot check it against " + shown(file) + ": " + srt.error);
     const Unconverted earlier = unconvert_file(srt.bytes, options_.conversion);
     const std::string_view source = earlier.found ? earlier.original : srt.bytes;
@@ -265,6 +270,10 @@ Done SubtitleJob::report(std::string_view what, const std::string& file, Done do
     progress_.clear();
     err_ << what << ": " << shown(file) << '\n';
     return done;
+}
+
+ReadResult SubtitleJob::read(const std::string& file) {
+    return found != nullptr ? read_found_file(*found) : read_whole_file(file);
 }
 
 Done SubtitleJob::fail(const std::string& file, const std::string& why) {

@@ -28,6 +28,7 @@
 #include "files/buffered_writer.h"
 #include "files/file_io.h"
 #include "files/posix/posix_identity.h"
+#include "files/posix/posix_read.h"
 #include "files/replace_steps.h"
 
 #ifndef O_PATH
@@ -129,8 +130,8 @@ void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t
 // folder is looked up twice. Without blocking: a pipe or a device opens at
 // once, to be refused by its type. Gives the folder of the file itself, and
 // where a link was followed, the folder the path's own last name stands in.
-std::string open_resolved(std::string path, Fd& folder, Fd& named_in, std::string& name, Fd& file) {
-    int base = AT_FDCWD;
+std::string open_resolved(int base, std::string path, Fd& folder, Fd& named_in, std::string& name,
+                          Fd& file) {
     for (int links = 0; links <= 40; ++links) {
         const auto slash = path.find_last_of('/');
         const std::string directory = slash == std::string::npos ? "."
@@ -621,19 +622,38 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
     return replace_file(target, content);
 }
 
+ReadResult read_beside(const FileOrigin& origin, std::string_view name) {
+    if (origin.empty() || name.empty() || name.find('/') != std::string_view::npos) {
+        ReadResult result;
+        result.error = "not a file name";
+        return result;
+    }
+    return read_file_at(origin.named_in(), std::string(name), nullptr);
+}
+
 ReadResult read_whole_file(std::string_view path_view) {
-    ReadResult result;
     if (path_view.empty()) {
+        ReadResult result;
         result.error = "no file name";
         return result;
     }
+    return read_file_at(AT_FDCWD, std::string(path_view), nullptr);
+}
+
+ReadResult read_file_at(int base, std::string path, const FileIdentity* expected) {
+    ReadResult result;
     Fd folder, named_in, file;
     std::string name;
-    result.error = open_resolved(std::string(path_view), folder, named_in, name, file);
+    result.error = open_resolved(base, std::move(path), folder, named_in, name, file);
     if (!result.error.empty()) return result;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
         result.error = system_error("cannot read", errno);
+        return result;
+    }
+    if (expected != nullptr && (static_cast<std::uint64_t>(info.st_dev) != expected->device ||
+                                static_cast<std::uint64_t>(info.st_ino) != expected->index)) {
+        result.error = "is no longer the file that was listed; left unchanged";
         return result;
     }
     if (S_ISDIR(info.st_mode)) {

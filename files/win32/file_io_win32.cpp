@@ -718,6 +718,16 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
     return replace_file(target, content);
 }
 
+ReadResult read_beside(const FileOrigin& origin, std::string_view name) {
+    if (origin.empty() || name.empty() || name.find_first_of("\\/") != std::string_view::npos) {
+        ReadResult result;
+        result.error = "not a file name";
+        return result;
+    }
+    const std::string& named = origin.named_path().empty() ? origin.name() : origin.named_path();
+    return read_whole_file(in_folder(directory_of(named), name));
+}
+
 ReadResult read_whole_file(std::string_view path_view) {
     ReadResult result;
     if (path_view.empty()) {
