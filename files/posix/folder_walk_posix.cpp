@@ -77,6 +77,13 @@ public:
             error.clear();
             if (!move_to(folder, error, true)) return -1;
         }
+        // However the cursor got there, the folder must still stand at its
+        // name: one swapped for a link, or moved, is no longer the tree's.
+        if (!still_named(folder)) {
+            place(-1, kNowhere);
+            moved(folder, error);
+            return -1;
+        }
         const int copy = ::fcntl(cursor_, F_DUPFD_CLOEXEC, 0);
         if (copy < 0) error = why("cannot open its folder", errno);
         return copy;
@@ -87,6 +94,18 @@ private:
         struct stat info {};
         return ::fstat(fd, &info) == 0 && info.st_dev == folder.device &&
                info.st_ino == folder.inode;
+    }
+
+    bool still_named(std::uint32_t folder) const {
+        if (folder == 0) return true;
+        const Folder& own = folders_[folder];
+        const int parent = ::openat(cursor_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat info {};
+        const bool named = parent >= 0 && same(folders_[own.parent], parent) &&
+                           ::fstatat(parent, own.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           info.st_dev == own.device && info.st_ino == own.inode;
+        if (parent >= 0) ::close(parent);
+        return named;
     }
 
     void place(int fd, std::uint32_t at) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "files/file_io.h"
+#include "files/folder_walk.h"
 #include "tests/support/failing_steps.h"
 #include "tests/support/scratch_files.h"
 
@@ -255,6 +257,71 @@ TEST_F(Names, AFileLockedPastTheWaitIsLeftAlone) {
     EXPECT_EQ(written.error, "is locked by another program");
     EXPECT_EQ(slurp(path), "original");
     EXPECT_EQ(entries(dir_ / "own"), (std::set<std::string>{"a.srt", "link.srt"}));
+}
+
+// Between a walk's listing and the read of a file it found, another program
+// moves folders and files around: the file is read only through the folders
+// the walk listed, and only if it is the file the walk listed.
+TEST_F(Names, AFoundFileIsReadOnlyThroughTheFoldersTheWalkListed) {
+    static constexpr std::string_view kSrt[] = {".srt"};
+    const fs::path own = dir_ / "own";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool read;  // else refused unread
+    } cases[] = {
+        {"nothing changed", [] {}, true},
+        {"the folder is swapped for a link to another folder",
+         [&] {
+             fs::rename(own, dir_ / "own.old");
+             fs::create_directory_symlink(dir_ / "other", own);
+         },
+         false},
+        {"the folder is swapped for another folder",
+         [&] {
+             fs::rename(own, dir_ / "own.old");
+             fs::rename(dir_ / "other", own);
+         },
+         false},
+        {"the folder is moved away", [&] { fs::rename(own, dir_ / "other" / "own"); }, false},
+        {"the file is swapped for another",
+         [&] {
+             fs::rename(own / "a.srt", own / "a.old");
+             fs::copy_file(dir_ / "other" / "a.srt", own / "a.srt");
+         },
+         false},
+        {"the file is swapped for a link to another",
+         [&] {
+             fs::rename(own / "a.srt", own / "a.old");
+             fs::create_symlink(dir_ / "other" / "a.srt", own / "a.srt");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& entry : fs::directory_iterator(dir_)) fs::remove_all(entry);
+        fill();
+        const std::vector<FoundFile> found = find_files_below(dir_.string(), kSrt);
+        const auto listed = std::find_if(found.begin(), found.end(), [&](const FoundFile& f) {
+            return f.path() == (own / "a.srt").string();
+        });
+        ASSERT_NE(listed, found.end());
+        // The walk ends elsewhere: the read comes back to the folder.
+        const auto other = std::find_if(found.begin(), found.end(), [&](const FoundFile& f) {
+            return f.path() == (dir_ / "other" / "a.srt").string();
+        });
+        ASSERT_NE(other, found.end());
+        EXPECT_TRUE(read_found_file(*other).ok);
+        c.change();
+        const ReadResult read = read_found_file(*listed);
+        EXPECT_EQ(read.ok, c.read) << read.error;
+        if (read.ok) {
+            EXPECT_EQ(read.bytes, "original");
+        } else {
+            EXPECT_TRUE(read.bytes.empty());
+            EXPECT_NE(read.error.find("left unchanged"), std::string::npos) << read.error;
+        }
+    }
 }
 
 }  // namespace
