@@ -77,9 +77,10 @@ public:
             error.clear();
             if (!move_to(folder, error, true)) return -1;
         }
-        // However the cursor got there, the folder must still stand at its
-        // name: one swapped for a link, or moved, is no longer the tree's.
-        if (!still_named(folder)) {
+        // A cursor that did not just come down to it by its name checks that
+        // the folder still stands there: one swapped for a link, or moved,
+        // is no longer the tree's.
+        if (!came_down_ && !still_named(folder)) {
             place(-1, kNowhere);
             moved(folder, error);
             return -1;
@@ -120,6 +121,7 @@ private:
     }
 
     bool move_to(std::uint32_t target, std::string& error, bool from_root = false) {
+        came_down_ = false;
         if (from_root || cursor_ < 0) {
             // The root as it was given, links and all, but the same folder.
             const int fd = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -158,11 +160,16 @@ private:
         }
         for (auto next = descent.rbegin(); next != descent.rend(); ++next) {
             const int fd = ::openat(cursor_, folders_[*next].name.c_str(), kStep);
+            if (fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+                error = why("cannot open " + path(*next), errno);
+                return false;
+            }
             if (fd < 0 || !same(folders_[*next], fd)) {
                 if (fd >= 0) ::close(fd);
                 return moved(*next, error);
             }
             place(fd, *next);
+            came_down_ = true;
         }
         return true;
     }
@@ -172,6 +179,7 @@ private:
     std::mutex lock_;
     int cursor_ = -1;
     std::uint32_t at_ = kNowhere;
+    bool came_down_ = false;  // the last move ended with a step down by a name
 };
 
 std::string FoundFile::path() const {
