@@ -27,8 +27,8 @@
 
 #include "files/buffered_writer.h"
 #include "files/file_io.h"
+#include "files/posix/posix_files.h"
 #include "files/posix/posix_identity.h"
-#include "files/posix/posix_read.h"
 #include "files/replace_steps.h"
 
 #ifndef O_PATH
@@ -230,6 +230,8 @@ constexpr std::string_view kTemporaryPrefix = ".bigsub-";
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kTemporaryLetters = 8;
 
+}  // namespace
+
 std::string temporary_name() {
     // One sequence per thread: a run converts several files at once.
     thread_local std::minstd_rand random(
@@ -240,6 +242,8 @@ std::string temporary_name() {
         name += kLetters[random() % kLetters.size()];
     return name;
 }
+
+namespace {
 
 bool is_temporary_name(std::string_view name) {
     return name.size() == kTemporaryPrefix.size() + kTemporaryLetters &&

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "files/folder_walk.h"
-#include "files/posix/posix_read.h"
+#include "files/posix/posix_files.h"
 
 namespace bigsub {
 namespace {

@@ -18,6 +18,7 @@
 
 #include "files/file_io.h"
 #include "files/folder_walk.h"
+#include "files/remove_file.h"
 #include "tests/support/failing_steps.h"
 #include "tests/support/scratch_files.h"
 
@@ -322,6 +323,32 @@ TEST_F(Names, AFoundFileIsReadOnlyThroughTheFoldersTheWalkListed) {
             EXPECT_NE(read.error.find("left unchanged"), std::string::npos) << read.error;
         }
     }
+}
+
+// Another program puts another file at the checked file's name right
+// before the removal: that file stays, and the removal fails.
+TEST_F(Names, TheRemovalTakesOnlyTheFileThatWasChecked) {
+    const fs::path own = dir_ / "own";
+    write_bytes(own / "a.ass", "checked");
+    const ReadResult read = read_whole_file((own / "a.ass").string());
+    ASSERT_TRUE(read.ok) << read.error;
+    write_bytes(own / "b.ass", "someone else's");
+    const WriteResult written =
+        remove_read_file(read.origin, [&] { fs::rename(own / "b.ass", own / "a.ass"); });
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, WriteResult::Failure::changed_since_read);
+    EXPECT_EQ(slurp(own / "a.ass"), "someone else's");
+    EXPECT_EQ(entries(own), (std::set<std::string>{"a.ass", "a.srt", "link.srt"}));
+
+    // Unhindered, it goes; held locked by a replace, it waits for none.
+    const ReadResult again = read_whole_file((own / "a.ass").string());
+    ASSERT_TRUE(again.ok);
+    const int locked = open((own / "a.ass").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(locked, LOCK_EX), 0);
+    EXPECT_EQ(remove_read_file(again.origin).error, "is locked by another program");
+    close(locked);
+    EXPECT_TRUE(remove_read_file(again.origin).ok);
+    EXPECT_EQ(entries(own), (std::set<std::string>{"a.srt", "link.srt"}));
 }
 
 }  // namespace

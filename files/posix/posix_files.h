@@ -1,4 +1,4 @@
-// Reading a file by a path taken from an open folder, for the POSIX file code.
+// What the POSIX file sources share.
 #pragma once
 
 #include <string>
@@ -11,5 +11,9 @@ namespace bigsub {
 // (AT_FDCWD: the current folder), as read_whole_file does. With `expected`,
 // a file that is not that one (another device or inode) is refused unread.
 ReadResult read_file_at(int base, std::string path, const FileIdentity* expected);
+
+// A short hidden name of fixed length for a temporary file, which a run
+// that dies leaves for a later run to remove.
+std::string temporary_name();
 
 }  // namespace bigsub
