@@ -252,7 +252,7 @@ bool is_temporary_name(std::string_view name) {
 }
 
 // A live temporary file is written up to its flush and renamed within
-// seconds of it (the hold waits 10 s at most); one untouched for an hour was
+// seconds of it (the hold waits kLockWait at most); one untouched for an hour was
 // left by a run that died.
 constexpr time_t kStaleAfterSeconds = 60 * 60;
 
@@ -296,6 +296,8 @@ std::string sync_folder_of(int folder, const char* done) {
 
 class PosixSteps final : public ReplaceSteps {
 public:
+    explicit PosixSteps(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wait) {}
+
     bool can_name_later() override { return ::access("/proc/self/fd", X_OK) == 0; }
 
     std::string create_temporary(const FileOrigin& origin, bool unnamed) override {
@@ -424,9 +426,10 @@ public:
         }
         // Another replace of the same file holds it from its own check to its
         // rename; wait for it, a while, and then look again.
-        for (int waited = 0; ::flock(held_.get(), LOCK_EX | LOCK_NB) != 0; ++waited) {
+        for (std::chrono::milliseconds waited{0}; ::flock(held_.get(), LOCK_EX | LOCK_NB) != 0;
+             waited += std::chrono::milliseconds(10)) {
             if (errno != EWOULDBLOCK && errno != EINTR) return system_error("cannot lock", errno);
-            if (waited == 1000) return "is locked by another program";
+            if (waited >= lock_wait_) return "is locked by another program";
             const timespec pause{0, 10 * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
@@ -465,6 +468,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds lock_wait_;
     Fd temporary_;
     std::string name_;  // the temporary file's, once it has one
     Fd held_;           // the file being replaced, locked
@@ -472,8 +476,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ReplaceSteps> system_replace_steps() {
-    return std::make_unique<PosixSteps>();
+std::unique_ptr<ReplaceSteps> system_replace_steps(std::chrono::milliseconds lock_wait) {
+    return std::make_unique<PosixSteps>(lock_wait);
 }
 
 namespace {

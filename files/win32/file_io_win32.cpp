@@ -441,6 +441,8 @@ std::string create_temporary_in(const std::string& directory, Handle& file, std:
 // falls back on a plain move.
 class Win32Steps final : public ReplaceSteps {
 public:
+    explicit Win32Steps(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wait) {}
+
     bool can_name_later() override { return false; }
 
     std::string create_temporary(const FileOrigin& origin, bool) override {
@@ -551,7 +553,7 @@ private:
         std::snprintf(name, sizeof name, "Global\\bigsub-replace-%llx-%llx",
                       static_cast<unsigned long long>(identity.device),
                       static_cast<unsigned long long>(identity.index));
-        const ULONGLONG deadline = GetTickCount64() + 10000;
+        const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(lock_wait_.count());
         for (;;) {
             const HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
             if (mutex != nullptr) {
@@ -575,6 +577,7 @@ private:
         }
     }
 
+    std::chrono::milliseconds lock_wait_;
     Handle temporary_{INVALID_HANDLE_VALUE};
     std::string path_;  // the temporary file's
     Handle lock_{INVALID_HANDLE_VALUE};
@@ -584,8 +587,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ReplaceSteps> system_replace_steps() {
-    return std::make_unique<Win32Steps>();
+std::unique_ptr<ReplaceSteps> system_replace_steps(std::chrono::milliseconds lock_wait) {
+    return std::make_unique<Win32Steps>(lock_wait);
 }
 
 namespace {

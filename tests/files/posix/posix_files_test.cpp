@@ -251,7 +251,11 @@ TEST_F(Names, AFileLockedPastTheWaitIsLeftAlone) {
     ASSERT_TRUE(read.ok) << read.error;
     const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const WriteResult written = replace_file(read.origin, "new");
+    // The wait made short: what counts is what happens after it.
+    FailingSteps steps(std::nullopt, std::chrono::milliseconds(200));
+    const auto started = std::chrono::steady_clock::now();
+    const WriteResult written = replace_file(read.origin, whole("new"), steps);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
     close(held);
     EXPECT_FALSE(written.ok);
     EXPECT_EQ(written.failure, WriteResult::Failure::left_unchanged);
