@@ -19,6 +19,7 @@
 #include "core/forms/unconvert.h"
 #include "core/srt/date_time.h"
 #include "core/srt/srt_cues.h"
+#include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
 #include "core/text/byte_text.h"
 #include "core/text/full_width.h"

@@ -11,7 +11,7 @@
 
 #include "core/codecs/encoding.h"
 #include "core/forms/file_conversion.h"
-#include "core/srt/date_time.h"
+#include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
 #include "tests/support/braces_of.h"
 #include "tests/support/byte_text_extras.h"
