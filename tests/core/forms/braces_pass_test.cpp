@@ -179,7 +179,7 @@ TEST(ConvertSubtitles, StreamedPiecesMakeTheSameOutput) {
     // whole, they are the same bytes.
     const std::string text = cues(200) + "00:00:01,000 no line end";
     std::string streamed;
-    const FileConversion streaming = convert_file_to(
+    const ConversionReport streaming = convert_file_to(
         text, ConversionOptions{}, [&](std::string_view piece) { streamed.append(piece); });
     const BracesOutput whole = braces_of(text, kStyle, kPromo);
     EXPECT_EQ(streamed, whole.output);
