@@ -310,6 +310,49 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
                                kStyleUtf8 + "\n" + kZhong + "\n");
 }
 
+const std::string kT1 = "00:00:01,000 --> 00:00:02,000";
+const std::string kT2 = "00:00:03,000 --> 00:00:04,000";
+
+struct LineEndRuleCase {
+    const char* name;
+    std::string text;
+    int timing_lines;
+};
+
+TEST(ConvertFile, LineEndRuleFollowsTheFileInEveryForm) {
+    const std::vector<LineEndRuleCase> cases = {
+        {"CR LF", "1\r\n" + kT1 + "\r\nA\r\n\r\n2\r\n" + kT2 + "\r\nB\r\n", 2},
+        {"LF", "1\n" + kT1 + "\nA\n\n2\n" + kT2 + "\nB\n", 2},
+        {"CR", "1\r" + kT1 + "\rA\r\r2\r" + kT2 + "\rB\r", 2},
+        // One CR LF makes the file a CR LF file, as it always was: its lone
+        // LF stays inside the line.
+        {"mixed", "1\r\n" + kT1 + "\nA\r\n", 1},
+        {"none: one line", kT1, 1},
+        {"no index lines", kT1 + "\nA\n\n" + kT2 + "\nB\n", 2},
+    };
+    for (const LineEndRuleCase& c : cases) {
+        // A file with no line end at all gets CR LF after its one line, as
+        // the window always gave it; one with LF or CR gets those.
+        const bool own_ends = c.text.find("\r\n") == std::string::npos &&
+                              c.text.find_first_of("\r\n") != std::string::npos;
+        for (const FormEntry& form : kForms) {
+            ConversionOptions options;
+            options.form = form.form;
+            const ConvertedOutput result = convert_file(c.text, options);
+            ASSERT_TRUE(result.ok) << c.name;
+            EXPECT_EQ(result.count, c.timing_lines) << c.name << " " << form.name;
+            if (form.form == Form::ass && c.text.find("\nA\r\n") != std::string::npos) {
+                continue;  // the script reads cues, not the window's lines
+            }
+            if (form.output == FormOutput::file_encoding && own_ends) {
+                // Inserted lines end as the file's own: no CR LF appears.
+                EXPECT_EQ(result.output.find("\r\n"), std::string::npos)
+                    << c.name << " " << form.name;
+            }
+        }
+    }
+}
+
 TEST(ConvertFile, FontFormWrapsEachCuesText) {
     // Plain ASCII gets UTF-8 inserts in this form: players read it as UTF-8.
     const std::string open = "<font face=\"" + kHeiti + "\" size=\"30\">";
