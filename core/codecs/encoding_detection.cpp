@@ -28,6 +28,9 @@ constexpr double kMargin = 0.25;
 // something typical: a few words. Fewer are what BigSub inserts into an
 // English file (黑体, 宋体), which read as a word of Arabic or Greek too.
 constexpr std::size_t kEnoughBytes = 16;
+// What an alphabetic code page loses per high byte when every run of high
+// bytes is of even length.
+constexpr double kEvenRunsHandicap = 1.0;
 // What text that is mostly common Chinese characters scores per high byte.
 constexpr double kReadsAsChinese = 1.5;
 
@@ -135,7 +138,7 @@ double weighed(const Letters& letters, char32_t c) noexcept {
 
 constexpr Letters kWest = letters("éàèçêüöäñáíóúãùÉ", "ôâîûëïßõìòåøæœÀÇÜÖÄÑÁÍÓÚÊÔ");
 constexpr Letters kCentral =
-    letters("áéíóúýöüčřěšžůłąęśćżőűČŘŠŽŁ", "ťďňńźâîăşţđĺľŕäôÁÉÍÓÚÝÖÜŚŻŐŰĎŤŇ");
+    letters("áéíóúýöüčřěšžůłąęśćżőűľČŘŠŽŁ", "ťďňńźâîăşţđĺŕäôÁÉÍÓÚÝÖÜŚŻŐŰĎŤŇĽ");
 
 double letter_weight(char32_t c, char32_t before, char32_t after, Script script) {
     static constexpr Letters kTurkish = letters("çğıİöşüÇĞÖŞÜ", "âîûé");
@@ -275,6 +278,8 @@ double plausibility(char32_t c, char32_t before, char32_t after, Encoding encodi
             (b != 0 && letter_case(c) < 0 && letter_case(after) > 0 ? -4.0 : 0.0);
         return letter_weight(c, before, after, script) + context + misplaced;
     }
+    // Spanish opens a sentence with ¡ or ¿.
+    if ((c == 0xA1 || c == 0xBF) && letter_case(after) > 0) return 2.0;
     // Punctuation subtitles use: quotes, dashes, the ellipsis, degrees,
     // the euro, Spanish's opening marks.
     if ((c >= 0x2013 && c <= 0x201E) || c == 0x2026 || c == 0xAB || c == 0xBB || c == 0xB0 ||
@@ -441,6 +446,7 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
         sample = sample.substr(0, sample.rfind('\n') + 1);
     }
     std::size_t high_bytes = 0, longest_run = 0, run = 0;
+    bool all_even = true;
     for (std::size_t i = 0; i <= sample.size(); ++i) {
         if (i < sample.size() && ascii::is_high(sample[i])) {
             ++high_bytes;
@@ -448,6 +454,7 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
             continue;
         }
         longest_run = std::max(longest_run, run);
+        all_even = all_even && run % 2 == 0;
         run = 0;
     }
     if (has_gb18030_four_byte(sample) && is_well_formed(codec_of(Encoding::gb18030), sample)) {
@@ -473,6 +480,9 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
     // A first guess that reads as nothing typical holds no ground: then
     // whatever reads best is taken, however short the text.
     const bool guess_holds = guess_eligible && guess_score.strong > 0;
+    // A short text that reads well in the first guess keeps it: a few words
+    // of another alphabet are no better evidence than a few characters.
+    const bool guess_reads_well = guess_holds && per_byte(guess_score) >= 1.0;
     // Nor does anything else read so well as to beat text that is mostly
     // common Chinese characters: a few of them (the inserted font names in
     // an English file) read as plausibly as a word of any alphabet.
@@ -487,10 +497,13 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
         const bool candidate =
             (double_byte && !only_lone) || codec->stepping == Stepping::single_byte;
         if (!candidate) continue;
-        const double s = per_byte(score(*codec, sample));
+        double s = per_byte(score(*codec, sample));
+        // Runs of high bytes all of even length are a double-byte text's:
+        // an alphabet's words are seldom all of even length.
+        if (codec->stepping == Stepping::single_byte && all_even) s -= kEvenRunsHandicap;
         // A few stray bytes are no evidence: the lead must hold over the text.
         const bool enough =
-            !guess_holds || (high_bytes >= kEnoughBytes &&
+            !guess_holds || ((high_bytes >= kEnoughBytes || !guess_reads_well) &&
                              (s - per_byte(guess_score)) * static_cast<double>(high_bytes) >= 4.0);
         if (s > best_score && enough) {
             best = codec->encoding;
