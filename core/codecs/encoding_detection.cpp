@@ -421,7 +421,7 @@ std::vector<const Codec*> race_order(Encoding first_guess) {
 
 }  // namespace
 
-Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept {
+Encoding detect_encoding(std::string_view bytes, Encoding first_guess) {
     if (bytes.starts_with(byte_order_mark(Encoding::utf8_bom))) return Encoding::utf8_bom;
     if (bytes.starts_with(byte_order_mark(Encoding::utf16le))) return Encoding::utf16le;
     if (bytes.starts_with(byte_order_mark(Encoding::utf16be))) return Encoding::utf16be;
