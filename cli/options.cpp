@@ -23,6 +23,25 @@ std::string forms_help() {
     return lines;
 }
 
+// The code pages --encoding takes, from their rows, in lines that fit the
+// help's column.
+std::string code_pages_help() {
+    const std::string list = code_page_list() + " (UTF-16 also without a byte order mark)";
+    std::string lines, line;
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t end = list.find(' ', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string word = list.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 58) {
+            lines += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return lines + line + '\n';
+}
+
 std::string form_choices() {
     std::string choices;
     for (const FormEntry& form : kForms) {
@@ -70,9 +89,7 @@ constexpr OptionRow kRows[] = {
     {.spellings = "--encoding",
      .takes = OptionTakes::value,
      .value_name = "NAME",
-     .help = "the file's code page, when detection gets it wrong: GBK,\n"
-             "GB18030, Big5, Shift_JIS, EUC-KR, windows-1250...1258,\n"
-             "ISO-8859-2/5/7/8/9/15, KOI8-R, KOI8-U, UTF-8, UTF-16LE/BE",
+     .help = "the file's code page, when detection gets it wrong:",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          const Codec* codec = v ? codec_named(*v) : nullptr;
          if (codec == nullptr) {
@@ -81,7 +98,8 @@ constexpr OptionRow kRows[] = {
          }
          o.conversion.encoding = codec->encoding;
          return std::nullopt;
-     }},
+     },
+     .more_help = code_pages_help},
     {.spellings = "--outline-colour",
      .takes = OptionTakes::value,
      .value_name = "RRGGBB",
