@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ass/ass_scale.h"
 #include "core/codecs/codec.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/forms.h"
@@ -175,6 +176,15 @@ constexpr OptionRow kRows[] = {
      },
      .starts_group = true,
      .heading = "Existing .ass and .ssa scripts (SCRIPT), changed in place in their own encoding:"},
+    // Typeset signs are kept as they are unless asked for.
+    {.spellings = "--scale-signs",
+     .help = "scale typeset signs too (lines placed or drawn by hand: \\pos,\n"
+             "\\move, \\clip, \\iclip, \\org, \\p), whole around their anchor:\n"
+             "sizes, clip rectangles, drawings; without it they stay as they are",
+     .set = [](CommandOptions& o, Value) -> Refusal {
+         o.scale_signs = true;
+         return std::nullopt;
+     }},
     {.spellings = "--outline",
      .takes = OptionTakes::value,
      .value_name = "WIDTH",
