@@ -3,9 +3,10 @@
 // inside the events' {...} blocks, are multiplied by a percentage; every other
 // byte stays as it was. Typeset signs (lines placed or built by hand with
 // \pos, \move, \clip, \iclip, \org or a drawing) are kept as they are, with
-// the styles only they use, unless they are to be scaled whole. The original values are kept in
-// comment lines at the top of [Script Info], so that scaling again starts from the original and
-// undoing gives back the original bytes exactly.
+// the styles only they use, unless they are to be scaled whole. The original
+// values are kept in comment lines at the top of [Script Info], so that
+// scaling again starts from the original and undoing gives back the original
+// bytes exactly.
 #pragma once
 
 #include <cstdint>
