@@ -74,7 +74,8 @@ std::string conflict(CommandOptions& options) {
                "--no-captions, --line-ends, --overwrite";
     }
     if (options.scale_signs && !options.scale) return "--scale-signs goes with --scale";
-    if (!options.scale && !options.look.empty() && options.conversion.form != Form::ass) {
+    if (!options.scale && !options.look.empty() &&
+        !form_entry(options.conversion.form).takes_look) {
         return "--outline, --shadow, --box and --margin go with --scale or --form ass";
     }
     options.conversion.look = options.look;
