@@ -180,7 +180,7 @@ constexpr OptionRow kRows[] = {
     {.spellings = "--scale-signs",
      .help = "scale typeset signs too (lines placed or drawn by hand: \\pos,\n"
              "\\move, \\clip, \\iclip, \\org, \\p), whole around their anchor:\n"
-             "sizes, clip rectangles, drawings; without it they stay as they are",
+             "sizes, clip rectangles, drawings; by default they stay as they are",
      .set = [](CommandOptions& o, Value) -> Refusal {
          o.scale_signs = true;
          return std::nullopt;
