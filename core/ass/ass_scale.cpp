@@ -581,13 +581,19 @@ Scan scan_script(std::string_view text, const Codec& codec) {
                     if (ascii::equals_ignoring_case(trimmed(names[k]), "Style")) style_field = k;
                 }
             } else if (const auto event = keyed_value(line, "Dialogue:")) {
-                const std::vector<std::string_view> parts = fields(*event);
-                if (text_field < parts.size()) {
-                    EventLine drawn;
-                    if (style_field < text_field) drawn.style = style_name(parts[style_field]);
+                // The fields up to the text, which may hold commas itself.
+                std::size_t start = 0;
+                EventLine drawn;
+                for (std::size_t k = 0; k < text_field && start != event->npos; ++k) {
+                    const std::size_t comma = event->find(',', start);
+                    if (k == style_field && comma != event->npos) {
+                        drawn.style = style_name(event->substr(start, comma - start));
+                    }
+                    start = comma == event->npos ? comma : comma + 1;
+                }
+                if (start != event->npos) {
                     scan.events.push_back(drawn);
-                    const std::string_view rest = event->substr(
-                        static_cast<std::size_t>(parts[text_field].data() - event->data()));
+                    const std::string_view rest = event->substr(start);
                     scan_event(rest, static_cast<std::size_t>(rest.data() - text.data()), codec,
                                scan);
                 }
