@@ -167,7 +167,8 @@ constexpr OptionRow kRows[] = {
      .value_name = "PERCENT",
      .help = "multiply every style's font size, outline, shadow and vertical\n"
              "margin, and the \\fs, \\bord and \\shad overrides (\\xbord...),\n"
-             "by PERCENT (10 to 1000); everything else stays byte for byte.\n"
+             "by PERCENT (10 to 1000), but keep typeset signs and the styles\n"
+             "only they use; everything else stays byte for byte.\n"
              "Scaling a scaled script again starts from its original",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          o.scale = v ? scale_percent_from_text(*v) : std::nullopt;
