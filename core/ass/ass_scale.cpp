@@ -63,11 +63,15 @@ enum class Slot : std::uint8_t {
     tag_fs,  // overrides in every line that grows
     tag_bord,
     tag_shad,
-    tag_fsp,  // what only a sign scaled whole changes: spacing, baseline offset,
+    // What only a sign scaled whole changes: its spacing, baseline offset
+    // and blur, its \clip, \iclip and \org coordinates (around its anchor)
+    // and its drawing's coordinates.
+    tag_fsp,
     tag_pbo,
-    sign_x,  // \clip, \iclip and \org coordinates, around the sign's anchor,
+    tag_blur,
+    sign_x,
     sign_y,
-    drawing,    // and a drawing's coordinates
+    drawing,
     keep_size,  // put in: a kept sign's own size, on a style that grows
 };
 
@@ -162,6 +166,7 @@ std::string changed_value(const Found& found, std::string_view original, const C
         case Slot::tag_shad:
         case Slot::tag_fsp:
         case Slot::tag_pbo:
+        case Slot::tag_blur:
             return scaled_value(original, percent, 2);
         case Slot::outline:
             return ass_look_value(AssStyleField::outline, scaled_value(original, percent, 2), look);
@@ -344,7 +349,7 @@ void scan_drawing(std::string_view text, std::size_t begin, std::size_t end, std
 // drawings; whether it is a sign, and its anchor.
 void scan_event(std::string_view text, std::size_t offset, const Codec& codec, Scan& scan) {
     // Sizes like \fs, \bord and \shad, per axis too, and what a sign adds.
-    static constexpr std::array<std::pair<std::string_view, Slot>, 9> kTags = {{
+    static constexpr std::array<std::pair<std::string_view, Slot>, 10> kTags = {{
         {"fs", Slot::tag_fs},
         {"bord", Slot::tag_bord},
         {"shad", Slot::tag_shad},
@@ -354,6 +359,7 @@ void scan_event(std::string_view text, std::size_t offset, const Codec& codec, S
         {"yshad", Slot::tag_shad},
         {"fsp", Slot::tag_fsp},
         {"pbo", Slot::tag_pbo},
+        {"blur", Slot::tag_blur},
     }};
     const auto owner = static_cast<std::int32_t>(scan.events.size() - 1);
     EventLine& event = scan.events.back();

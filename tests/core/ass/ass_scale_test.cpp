@@ -456,7 +456,8 @@ const std::vector<std::string> kTypesetEvents = {
     "TITLE",
     "Dialogue: 0,0:00:00.00,0:00:02.00,Lyrics,,0,0,0,,{\\pos(100,600)\\p1\\c&HFFFFFF&}m 0 0 l 400 "
     "0 400 60 0 60{\\p0}",
-    "Dialogue: 1,0:00:00.00,0:00:02.00,Lyrics,,0,0,0,,{\\pos(110,605)\\bord0\\fs30}a lyric line",
+    "Dialogue: 1,0:00:00.00,0:00:02.00,Lyrics,,0,0,0,,{\\pos(110,605)\\bord0\\fs30\\blur0.6}a "
+    "lyric line",
     "Dialogue: 0,0:00:00.00,0:00:02.00,Title,,0,0,0,,{\\move(100,100,500,100)\\fs50}moving",
     "Dialogue: "
     "0,0:00:00.00,0:00:02.00,Title,,0,0,0,,{\\pos(300,300)\\org(320,320)\\frz30\\fsp2}turned",
@@ -523,7 +524,7 @@ TEST(ScaleScript, ScalesSignsWholeAroundTheirAnchorWhenAsked) {
         {"\\clip(0,200,1280,230)\\pos(640,230)", "\\clip(-320,185,1600,230)\\pos(640,230)"},
         {"\\iclip(0,230,1280,260)", "\\iclip(-320,230,1600,275)"},
         {"m 0 0 l 400 0 400 60 0 60{", "m 0 0 l 600 0 600 90 0 90{"},
-        {"\\bord0\\fs30}", "\\bord0\\fs45}"},
+        {"\\bord0\\fs30\\blur0.6}", "\\bord0\\fs45\\blur0.9}"},
         {"\\move(100,100,500,100)\\fs50}", "\\move(100,100,500,100)\\fs75}"},
         {"\\org(320,320)\\frz30\\fsp2}", "\\org(330,330)\\frz30\\fsp3}"},
         {"{\\pos(10,10)}a{\\r\\fs20}b", "{\\pos(10,10)}a{\\r\\fs30}b"},
