@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli.h"
@@ -202,10 +203,11 @@ TEST_F(CliScripts, SignsAreKeptAndAScriptAsAskedIsLeftUntouched) {
         kScript + "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\pos(10,20)}sign\r\n";
     const std::string a = file("a.ass", signed_script);
     const std::string b = file("b.ass", kScript);
+    // The file's identity and time stamp, to the nanosecond.
     const auto inode = [](const std::string& path) {
         struct stat st {};
         EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-        return st.st_ino;
+        return std::tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     };
     Outcome r = run({"--scale", "150", a});
     EXPECT_EQ(r.status, kExitOk) << r.err;
