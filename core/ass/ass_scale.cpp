@@ -422,8 +422,9 @@ void scan_event(std::string_view text, std::size_t offset, const Codec& codec, S
                     coordinate(1, Slot::sign_y);
                 }
             } else if (args.size() == 4) {
-                for (std::size_t k = 0; k < 4; ++k)
+                for (std::size_t k = 0; k < 4; ++k) {
                     coordinate(k, k % 2 == 0 ? Slot::sign_x : Slot::sign_y);
+                }
             } else if (args.size() <= 2) {
                 // A vector clip, in units of 2^(scale-1) per pixel.
                 const std::optional<double> scale = args.size() == 2 ? value(0) : 1.0;
