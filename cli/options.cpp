@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ass/ass_scale.h"
 #include "core/codecs/codec.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/forms.h"
@@ -184,7 +185,8 @@ constexpr OptionRow kRows[] = {
      .value_name = "PERCENT",
      .help = "multiply every style's font size, outline, shadow and vertical\n"
              "margin, and the \\fs, \\bord and \\shad overrides (\\xbord...),\n"
-             "by PERCENT (10 to 1000); everything else stays byte for byte.\n"
+             "by PERCENT (10 to 1000), but keep typeset signs and the styles\n"
+             "only they use; everything else stays byte for byte.\n"
              "Scaling a scaled script again starts from its original",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          o.scale = v ? scale_percent_from_text(*v) : std::nullopt;
@@ -193,6 +195,15 @@ constexpr OptionRow kRows[] = {
      },
      .starts_group = true,
      .heading = "Existing .ass and .ssa scripts (SCRIPT), changed in place in their own encoding:"},
+    // Typeset signs are kept as they are unless asked for.
+    {.spellings = "--scale-signs",
+     .help = "scale typeset signs too (lines placed or drawn by hand: \\pos,\n"
+             "\\move, \\clip, \\iclip, \\org, \\p), whole around their anchor:\n"
+             "sizes, clip rectangles, drawings; by default they stay as they are",
+     .set = [](CommandOptions& o, Value) -> Refusal {
+         o.scale_signs = true;
+         return std::nullopt;
+     }},
     {.spellings = "--outline",
      .takes = OptionTakes::value,
      .value_name = "WIDTH",
