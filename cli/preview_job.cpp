@@ -1,0 +1,230 @@
+#include "cli/preview_job.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "cli/messages.h"
+#include "cli/script_job.h"
+#include "core/forms/file_conversion.h"
+#include "core/forms/unconvert.h"
+#include "core/style/number_text.h"
+#include "files/file_io.h"
+#include "preview/preview.h"
+
+namespace bigsub {
+namespace {
+
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1A\n";
+
+struct Failed {
+    std::string why;
+};
+
+// A text in UTF-8, without its byte order mark.
+std::string as_utf8(Encoding encoding, std::string_view bytes) {
+    const std::string_view bom = byte_order_mark(encoding);
+    if (!bom.empty() && bytes.starts_with(bom)) bytes.remove_prefix(bom.size());
+    return decode_to_utf8(codec_of(encoding), bytes);
+}
+
+std::string no_caption(const CommandOptions& options, std::span<const ShownSpan> spans) {
+    std::int64_t last_end = -1;
+    bool any_text = false;
+    for (const ShownSpan& span : spans) {
+        if (!span.has_text) continue;
+        any_text = true;
+        last_end = std::max(last_end, span.end_ms);
+    }
+    if (!any_text) return "no caption with text in it; no picture written";
+    return "no caption at or after " + preview_time_text(*options.preview_at) +
+           " (the last ends at " + preview_time_text(last_end) + "); no picture written";
+}
+
+std::string look_text(const AssLook& look) {
+    std::string text;
+    if (look.outline) text += " --outline " + number_to_text(*look.outline);
+    if (look.shadow) text += " --shadow " + number_to_text(*look.shadow);
+    if (look.box) text += look.box == AssBox::opaque ? " --box=opaque" : " --box";
+    if (look.margin) text += " --margin " + std::to_string(*look.margin);
+    return text;
+}
+
+// The options a converted file's picture was drawn with, for its label.
+std::string conversion_text(const CommandOptions& options) {
+    const ConversionOptions& c = options.conversion;
+    std::string text = "--form " + std::string(form_entry(c.form).name) + " --size " +
+                       std::string(c.size.begin(), c.size.end());
+    if (!c.font.empty()) text += " --font " + c.font;
+    if (!c.captions) text += " --no-captions";
+    if (c.form == Form::ass) text += look_text(c.look);
+    return text;
+}
+
+struct Panels {
+    PreviewPanel before, after;
+    std::size_t shown = 0;  // which cue or event, from 0
+    std::int64_t at_ms = 0;
+    std::string note;  // what the picture cannot show, for the report
+};
+
+Panels script_panels(const CommandOptions& options, const std::string& name,
+                     std::string_view bytes) {
+    if (!options.scale) {
+        throw Failed{"a script is previewed with --scale PERCENT (what it would be scaled to)"};
+    }
+    const ScaledScript scaled =
+        scale_script(bytes, *options.scale, options.look, options.conversion.encoding);
+    if (!scaled.ok) throw Failed{scaled.error + "; no picture written"};
+    Panels panels;
+    panels.before.script = as_utf8(scaled.encoding, bytes);
+    panels.after.script = as_utf8(scaled.encoding, scaled.output);
+    const std::vector<ShownSpan> spans = script_shown_spans(panels.before.script);
+    const auto picked = pick_shown(spans, options.preview_at);
+    if (!picked) throw Failed{no_caption(options, spans)};
+    panels.shown = *picked;
+    panels.at_ms = drawn_moment(spans[*picked]);
+    panels.before.label = "now: " + name;
+    panels.after.label = "with --scale " + number_to_text(*options.scale) + look_text(options.look);
+    return panels;
+}
+
+Panels subtitle_panels(const CommandOptions& options, const std::string& name,
+                       std::string_view bytes) {
+    if (const auto why = why_not_convertible(bytes)) throw Failed{*why + "; no picture written"};
+    // The picture after shows what a conversion writes, and a conversion
+    // starts from the file without what BigSub put in before.
+    const Unconverted earlier = unconvert_file(bytes, options.conversion);
+    const std::string_view source = earlier.found ? std::string_view(earlier.original) : bytes;
+    const ConvertedFile converted = convert_file(source, options.conversion);
+    if (!converted.ok) throw Failed{converted.error + "; no picture written"};
+
+    Panels panels;
+    const std::string now = as_utf8(converted.encoding, bytes);
+    const std::vector<SrtCue> cues = read_srt_cues(now);
+    const std::vector<ShownSpan> spans = srt_shown_spans(cues);
+    const auto picked = pick_shown(spans, options.preview_at);
+    if (!picked) throw Failed{no_caption(options, spans)};
+    panels.shown = *picked;
+    panels.at_ms = drawn_moment(spans[*picked]);
+    panels.before.script = player_script(cues[*picked]);
+    panels.before.label = "now: " + name;
+    panels.after.label = "with " + conversion_text(options);
+
+    const Form form = options.conversion.form;
+    const Encoding written = form_entry(form).output == FormOutput::utf8_with_bom
+                                 ? Encoding::utf8_bom
+                                 : converted.encoding;
+    const std::string after = as_utf8(written, converted.output);
+    if (form == Form::ass) {
+        panels.after.script = after;  // the script itself, as players read it
+        return panels;
+    }
+    // The conversion keeps every cue in its place.
+    const std::vector<SrtCue> after_cues = read_srt_cues(after);
+    if (*picked >= after_cues.size()) throw Failed{"the converted file lost a cue"};
+    panels.after.script = player_script(after_cues[*picked]);
+    if (form == Form::braces) {
+        panels.note =
+            "the braces form's tags are drawn bigger only by VSFilter-family players; "
+            "libass (FFmpeg, mpv, VLC) drops them, as the picture shows";
+    }
+    return panels;
+}
+
+// Writes the picture: a new file, or over an earlier picture through the
+// safe replace. Anything there that is not a PNG picture is left alone.
+std::string write_picture(const std::string& path, const std::string& png) {
+    ReadResult existing = read_whole_file(path);
+    if (existing.ok) {
+        if (!std::string_view(existing.bytes).starts_with(kPngSignature)) {
+            return "there is a file of that name and it is not a PNG picture; left alone";
+        }
+        const WriteResult written = replace_file(existing.origin, png);
+        return written.ok ? std::string() : written.error;
+    }
+    const WriteResult created = create_new_file(path, [&](const PieceSink& put) {
+        put(png);
+        return true;
+    });
+    if (created.ok) return {};
+    return created.failure == WriteResult::Failure::exists ? existing.error : created.error;
+}
+
+std::string share(int height, int of) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * height / of);
+    return text;
+}
+
+void report_panel(std::string_view which, const DrawnPanel& panel, int frame_height,
+                  std::ostream& err) {
+    if (panel.height == 0) {
+        err << which << ": nothing drawn\n";
+        return;
+    }
+    err << which << ": caption " << panel.height << " px high, "
+        << share(panel.height, frame_height) << " of the frame's " << frame_height << " px\n";
+    for (const DrawnFont& font : panel.fonts) {
+        err << "  " << (font.for_missing_glyphs ? "font for characters the first lacks" : "font")
+            << ": " << font.file << " (" << (font.family.empty() ? "?" : font.family)
+            << "), asked for " << font.asked << '\n';
+        if (!font.is_asked && !font.for_missing_glyphs) {
+            err << "  " << kProgram << ": warning: the font " << font.asked
+                << " is not installed; libass drew "
+                << (font.family.empty() ? font.file : font.family) << " in its place\n";
+        }
+    }
+}
+
+}  // namespace
+
+int run_preview(const CommandOptions& options, std::istream& in, std::ostream& err) {
+    const std::string& file = options.files.front();
+    const std::string& picture = *options.preview;
+    if (!preview_available()) {
+        err << kProgram << ": --preview: " << preview_unavailable_reason() << '\n';
+        return kExitFailed;
+    }
+    try {
+        ReadResult read = file == "-" ? read_stream(in) : read_whole_file(file);
+        if (!read.ok) throw Failed{read.error};
+        const bool script =
+            is_script_name(file) ||
+            (file == "-" && std::string_view(read.bytes).substr(0, 4096).find("[Script Info]") !=
+                                std::string_view::npos);
+        const std::string name = file == "-" ? "standard input" : shown(file);
+        Panels panels = script ? script_panels(options, name, read.bytes)
+                               : subtitle_panels(options, name, read.bytes);
+
+        PreviewRequest request;
+        const PreviewSize size = options.preview_size.value_or(PreviewSize{});
+        request.width = size.width;
+        request.height = size.height;
+        panels.before.at_ms = panels.after.at_ms = panels.at_ms;
+        request.panels = {panels.before, panels.after};
+        const DrawnPreview drawn = draw_preview(
+            request, [&](std::string_view line) { err << kProgram << ": " << line << std::endl; });
+        if (!drawn.ok) throw Failed{drawn.error};
+        if (const std::string why = write_picture(picture, drawn.png); !why.empty()) {
+            err << kProgram << ": " << shown(picture) << ": " << why << '\n';
+            return kExitFailed;
+        }
+        const bool stacked = request.width >= request.height;
+        err << "preview: " << shown(picture) << ", " << drawn.width << 'x' << drawn.height << ", "
+            << (script ? "event " : "cue ") << panels.shown + 1 << " at "
+            << preview_time_text(panels.at_ms) << "; now "
+            << (stacked ? "above, after below" : "left, after right") << '\n';
+        report_panel("now", drawn.panels.at(0), request.height, err);
+        report_panel("after", drawn.panels.at(1), request.height, err);
+        if (!panels.note.empty()) err << "note: " << panels.note << '\n';
+        return kExitOk;
+    } catch (const Failed& failed) {
+        err << kProgram << ": " << shown(file) << ": " << failed.why << '\n';
+        return kExitFailed;
+    }
+}
+
+}  // namespace bigsub
