@@ -167,14 +167,25 @@ void report_panel(std::string_view which, const DrawnPanel& panel, int frame_hei
     }
     err << which << ": caption " << panel.height << " px high, "
         << share(panel.height, frame_height) << " of the frame's " << frame_height << " px\n";
+    // One line per family asked for: the file drawn, and a warning when it
+    // is a stand-in.
+    const auto file_text = [](const DrawnFont& font) {
+        return font.file + " (" + (font.family.empty() ? std::string("?") : font.family) + ")";
+    };
     for (const DrawnFont& font : panel.fonts) {
-        err << "  " << (font.for_missing_glyphs ? "font for characters the first lacks" : "font")
-            << ": " << font.file << " (" << (font.family.empty() ? "?" : font.family)
-            << "), asked for " << font.asked << '\n';
-        if (!font.is_asked && !font.for_missing_glyphs) {
-            err << "  " << kProgram << ": warning: the font " << font.asked
-                << " is not installed; libass drew "
-                << (font.family.empty() ? font.file : font.family) << " in its place\n";
+        if (font.for_missing_glyphs) continue;
+        std::string extra;
+        for (const DrawnFont& other : panel.fonts) {
+            if (other.for_missing_glyphs && other.asked == font.asked) {
+                extra += "; for characters it lacks: " + file_text(other);
+            }
+        }
+        if (font.is_asked) {
+            err << "  font " << font.asked << ": " << file_text(font) << extra << '\n';
+        } else {
+            err << "  " << kProgram << ": warning: font " << font.asked
+                << " is not installed; libass drew " << file_text(font) << " in its place" << extra
+                << '\n';
         }
     }
 }
@@ -195,7 +206,11 @@ int run_preview(const CommandOptions& options, std::istream& in, std::ostream& e
             is_script_name(file) ||
             (file == "-" && std::string_view(read.bytes).substr(0, 4096).find("[Script Info]") !=
                                 std::string_view::npos);
-        const std::string name = file == "-" ? "standard input" : shown(file);
+        // The label names the file alone, not the folders it is in.
+        const std::size_t slash = file.find_last_of("/\\");
+        const std::string name =
+            file == "-" ? "standard input"
+                        : shown(slash == std::string::npos ? file : file.substr(slash + 1));
         Panels panels = script ? script_panels(options, name, read.bytes)
                                : subtitle_panels(options, name, read.bytes);
 
