@@ -346,7 +346,11 @@ DrawnPreview draw_preview(const PreviewRequest& request,
             drawn.error = "libass could not read the script for '" + panel.label + "'";
             return drawn;
         }
+        // The video's size is the storage size, as players give it: a
+        // script without ScaledBorderAndShadow keeps its outline in frame
+        // pixels.
         ass_set_frame_size(renderer.get(), request.width, request.height);
+        ass_set_storage_size(renderer.get(), request.width, request.height);
         log.choices.clear();
         log.listening = true;
         int changed = 0;
