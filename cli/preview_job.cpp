@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/messages.h"
 #include "cli/script_job.h"
+#include "core/codecs/encoding.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/unconvert.h"
 #include "core/style/number_text.h"
@@ -91,27 +92,108 @@ Panels script_panels(const CommandOptions& options, const std::string& name,
     return panels;
 }
 
+// The cues of an SRT file are looked at without converting or decoding the
+// whole file: the picked cue (with the cues before it, while promotional
+// captions may fall among them) is cut out and converted alone, so that a
+// preview of a file of any size takes about the same time.
 Panels subtitle_panels(const CommandOptions& options, const std::string& name,
                        std::string_view bytes) {
     if (const auto why = why_not_convertible(bytes)) throw Failed{*why + "; no picture written"};
-    // The picture after shows what a conversion writes, and a conversion
-    // starts from the file without what BigSub put in before.
-    const Unconverted earlier = unconvert_file(bytes, options.conversion);
-    const std::string_view source = earlier.found ? std::string_view(earlier.original) : bytes;
-    const ConvertedFile converted = convert_file(source, options.conversion);
-    if (!converted.ok) throw Failed{converted.error + "; no picture written"};
+    ConversionOptions conversion = options.conversion;
+    conversion.encoding = encoding_for(bytes, conversion);
+    std::string decoded;
+    std::string_view text = bytes;
+    if (conversion.encoding == Encoding::utf16le || conversion.encoding == Encoding::utf16be) {
+        // The cue reader takes ASCII-compatible text: UTF-16 is read as UTF-8.
+        std::string_view body = bytes;
+        const std::string_view bom = byte_order_mark(*conversion.encoding);
+        if (body.starts_with(bom)) body.remove_prefix(bom.size());
+        Transcoded utf8 = utf16_to_utf8(body, conversion.encoding == Encoding::utf16be);
+        if (!utf8.ok) throw Failed{utf8.error + "; no picture written"};
+        decoded = "\xEF\xBB\xBF" + utf8.text;
+        text = decoded;
+        conversion.encoding = Encoding::utf8_bom;
+    }
+    // A file that holds a CR LF anywhere is cut at CR LF only, as a whole.
+    if (conversion.line_ends == LineEnds::follow && text.find("\r\n") != std::string_view::npos) {
+        conversion.line_ends = LineEnds::crlf;
+    }
+
+    // The picked cue: stop at the first with text, or the one shown at the
+    // time; else the one starting soonest after it.
+    struct Picked {
+        std::size_t index = 0;
+        ShownSpan span;
+        std::size_t begin = 0, end = 0;  // its bytes in `text`
+        bool showing = false;            // shown at the time asked
+    };
+    struct Stop {};
+    std::optional<Picked> picked;
+    std::int64_t last_end = -1;
+    bool any_text = false;
+    std::size_t index = 0;
+    const auto at = options.preview_at;
+    try {
+        for_each_srt_cue(text, [&](const SrtCue& cue) {
+            const std::size_t i = index++;
+            if (cue.end_ms <= cue.start_ms) return;
+            const bool showing = at && cue.start_ms <= *at && *at < cue.end_ms;
+            const bool candidate =
+                !at || showing ||
+                (cue.start_ms > *at && (!picked || cue.start_ms < picked->span.start_ms));
+            if (!candidate && any_text && cue.end_ms <= last_end) return;
+            const ShownSpan span = srt_shown_span(cue);
+            if (!span.has_text) return;
+            any_text = true;
+            last_end = std::max(last_end, cue.end_ms);
+            if (!candidate) return;
+            Picked found{i, span, static_cast<std::size_t>(cue.timing.data() - text.data()), 0,
+                         showing};
+            const std::string_view last = cue.lines.back();
+            std::size_t end = static_cast<std::size_t>(last.data() + last.size() - text.data());
+            while (end < text.size() && (text[end] == '\r' || text[end] == '\n') &&
+                   end - (last.data() + last.size() - text.data()) < 3) {
+                ++end;
+            }
+            found.end = end;
+            picked = found;
+            if (!at || showing) throw Stop{};
+        });
+    } catch (const Stop&) {
+    }
+    if (!picked) {
+        if (!any_text) throw Failed{"no caption with text in it; no picture written"};
+        throw Failed{"no caption at or after " + preview_time_text(*at) + " (the last ends at " +
+                     preview_time_text(last_end) + "); no picture written"};
+    }
 
     Panels panels;
-    const std::string now = as_utf8(converted.encoding, bytes);
-    const std::vector<SrtCue> cues = read_srt_cues(now);
-    const std::vector<ShownSpan> spans = srt_shown_spans(cues);
-    const auto picked = pick_shown(spans, options.preview_at);
-    if (!picked) throw Failed{no_caption(options, spans)};
-    panels.shown = *picked;
-    panels.at_ms = drawn_moment(spans[*picked]);
-    panels.before.script = player_script(cues[*picked]);
+    panels.shown = picked->index;
+    panels.at_ms = drawn_moment(picked->span);
+    const std::string bom(byte_order_mark(*conversion.encoding));
+    const std::string excerpt =
+        bom + std::string(text.substr(picked->begin, picked->end - picked->begin));
+    const std::vector<SrtCue> now = read_srt_cues(as_utf8(*conversion.encoding, excerpt));
+    if (now.empty()) throw Failed{"the cue could not be read again"};
+    panels.before.script = player_script(now.front());
     panels.before.label = "now: " + name;
     panels.after.label = "with " + conversion_text(options);
+
+    // The promotional captions go to cues counted from the file's start:
+    // while one may fall on the picked cue, convert everything up to it.
+    constexpr std::size_t kLastCaptionCue = 1051;
+    std::string part;
+    if (conversion.captions && picked->index < kLastCaptionCue) {
+        part = std::string(text.substr(0, picked->end));
+    } else {
+        part = excerpt;
+        conversion.captions = false;
+    }
+    // A conversion starts from the file without what BigSub put in before.
+    const Unconverted earlier = unconvert_file(part, conversion);
+    const ConvertedFile converted =
+        convert_file(earlier.found ? std::string_view(earlier.original) : part, conversion);
+    if (!converted.ok) throw Failed{converted.error + "; no picture written"};
 
     const Form form = options.conversion.form;
     const Encoding written = form_entry(form).output == FormOutput::utf8_with_bom
@@ -122,10 +204,10 @@ Panels subtitle_panels(const CommandOptions& options, const std::string& name,
         panels.after.script = after;  // the script itself, as players read it
         return panels;
     }
-    // The conversion keeps every cue in its place.
+    // The picked cue is the last one converted.
     const std::vector<SrtCue> after_cues = read_srt_cues(after);
-    if (*picked >= after_cues.size()) throw Failed{"the converted file lost a cue"};
-    panels.after.script = player_script(after_cues[*picked]);
+    if (after_cues.empty()) throw Failed{"the converted file lost its cue"};
+    panels.after.script = player_script(after_cues.back());
     if (form == Form::braces) {
         panels.note =
             "the braces form's tags are drawn bigger only by VSFilter-family players; "

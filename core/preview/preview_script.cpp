@@ -281,13 +281,14 @@ std::int64_t drawn_moment(const ShownSpan& span) noexcept {
     return span.start_ms + (span.end_ms - span.start_ms) / 2;
 }
 
+ShownSpan srt_shown_span(const SrtCue& cue) {
+    return {cue.start_ms, cue.end_ms, shows_text(player_dialogue_text(cue.lines))};
+}
+
 std::vector<ShownSpan> srt_shown_spans(std::span<const SrtCue> cues) {
     std::vector<ShownSpan> spans;
     spans.reserve(cues.size());
-    for (const SrtCue& cue : cues) {
-        const std::string text = player_dialogue_text(cue.lines);
-        spans.push_back({cue.start_ms, cue.end_ms, shows_text(text)});
-    }
+    for (const SrtCue& cue : cues) spans.push_back(srt_shown_span(cue));
     return spans;
 }
 

@@ -57,6 +57,9 @@ std::optional<std::size_t> pick_shown(std::span<const ShownSpan> spans,
 // of its ends to centiseconds.
 std::int64_t drawn_moment(const ShownSpan& span) noexcept;
 
+// When a cue shows, and whether its text (in any ASCII-compatible
+// encoding) shows anything once FFmpeg has read its markup.
+ShownSpan srt_shown_span(const SrtCue& cue);
 std::vector<ShownSpan> srt_shown_spans(std::span<const SrtCue> cues);
 
 // The Dialogue (and Comment-free) events of a script in UTF-8, in the order
