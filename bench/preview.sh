@@ -34,7 +34,8 @@ best() {
 cat >"$work/cold.conf" <<CONF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig><include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+<fontconfig><dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>
+<include ignore_missing="yes">/etc/fonts/conf.d</include>
 <cachedir>$work/cold-cache</cachedir></fontconfig>
 CONF
 cold() {
