@@ -3,7 +3,8 @@
 # 50 MB, in each form: cold (fontconfig's cache built in the run, as on a
 # first run) and warm (the cache there), against a plain --dry-run of the
 # same file (one read, the detection, the conversion counted) in the same
-# run. Target: under 0.5 s warm whatever the size.
+# run. Target: under 0.5 s warm whatever the size. Needs GNU time and bc
+# (scripts/install-deps bench).
 #   bench/preview.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,19 +15,21 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=../tests/support/big_srt.sh
 . "$root/tests/support/big_srt.sh"
 
-# The best of RUNS wall-clock times of a command, in seconds.
+# The best of RUNS runs of a command: "WALL/CPU" in seconds, CPU being
+# user and system time (which a busy machine does not inflate).
 best() {
-    local best_time= start end took
+    local best_wall= best_cpu= wall user system cpu
     for _ in $(seq "$runs"); do
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1 || true
-        end=$(date +%s.%N)
-        took=$(echo "$end - $start" | bc)
-        if [ -z "$best_time" ] || [ "$(echo "$took < $best_time" | bc)" = 1 ]; then
-            best_time=$took
+        read -r wall user system < <(/usr/bin/time -f '%e %U %S' "$@" 2>&1 >/dev/null | tail -n 1)
+        if [ -z "$best_wall" ] || [ "$(echo "$wall < $best_wall" | bc)" = 1 ]; then
+            best_wall=$wall
+        fi
+        cpu=$(echo "$user + $system" | bc)
+        if [ -z "$best_cpu" ] || [ "$(echo "$cpu < $best_cpu" | bc)" = 1 ]; then
+            best_cpu=$cpu
         fi
     done
-    printf '%.3f' "$best_time"
+    printf '%.2f/%.2f' "$best_wall" "$best_cpu"
 }
 
 # Cold: the system's fonts with a cache folder of the run's own, emptied
@@ -38,18 +41,21 @@ cat >"$work/cold.conf" <<CONF
 <include ignore_missing="yes">/etc/fonts/conf.d</include>
 <cachedir>$work/cold-cache</cachedir></fontconfig>
 CONF
-cold() {
-    rm -rf "$work/cold-cache"
-    FONTCONFIG_FILE=$work/cold.conf XDG_CACHE_HOME=$work/xdg "$@"
-}
+cat >"$work/cold" <<COLD
+#!/bin/sh
+rm -rf "$work/cold-cache"
+FONTCONFIG_FILE=$work/cold.conf XDG_CACHE_HOME=$work/xdg exec "\$@"
+COLD
+chmod +x "$work/cold"
 
-printf '%-8s %-7s %10s %10s %10s\n' size form cold_s warm_s dry_run_s
+echo "seconds, best of $runs runs, as wall/cpu (user + system)"
+printf '%-8s %-7s %12s %12s %12s\n' size form cold warm dry_run
 for size in 100000 10000000 50000000; do
     make_big_srt "$work/in.srt" "$size"
     for form in braces font ass; do
         warm=$(best "$cli" --preview "$work/p.png" --form "$form" "$work/in.srt")
-        cold_time=$(best cold "$cli" --preview "$work/p.png" --form "$form" "$work/in.srt")
+        cold_time=$(best "$work/cold" "$cli" --preview "$work/p.png" --form "$form" "$work/in.srt")
         dry=$(best "$cli" --dry-run --form "$form" "$work/in.srt")
-        printf '%-8s %-7s %10s %10s %10s\n' "$((size / 1000))K" "$form" "$cold_time" "$warm" "$dry"
+        printf '%-8s %-7s %12s %12s %12s\n' "$((size / 1000))K" "$form" "$cold_time" "$warm" "$dry"
     done
 done
