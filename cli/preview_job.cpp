@@ -173,7 +173,8 @@ Panels subtitle_panels(const CommandOptions& options, const std::string& name,
     const std::string bom(byte_order_mark(*conversion.encoding));
     const std::string excerpt =
         bom + std::string(text.substr(picked->begin, picked->end - picked->begin));
-    const std::vector<SrtCue> now = read_srt_cues(as_utf8(*conversion.encoding, excerpt));
+    const std::string now_text = as_utf8(*conversion.encoding, excerpt);  // the cues view it
+    const std::vector<SrtCue> now = read_srt_cues(now_text);
     if (now.empty()) throw Failed{"the cue could not be read again"};
     panels.before.script = player_script(now.front());
     panels.before.label = "now: " + name;
@@ -303,6 +304,7 @@ int run_preview(const CommandOptions& options, std::istream& in, std::ostream& e
         request.height = size.height;
         panels.before.at_ms = panels.after.at_ms = panels.at_ms;
         request.panels = {panels.before, panels.after};
+
         const DrawnPreview drawn = draw_preview(
             request, [&](std::string_view line) { err << kProgram << ": " << line << std::endl; });
         if (!drawn.ok) throw Failed{drawn.error};

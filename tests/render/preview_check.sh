@@ -79,6 +79,8 @@ for input in utf8 gbk utf16; do
                     "[ \"\$(picture_height $name.png after $frame_h)\" = $after ]"
                 check "$name: the picture's now frame is $now px as reported" \
                     "[ \"\$(picture_height $name.png now $frame_h)\" = $now ]"
+                ff=$(ffmpeg_height "$name.srt" "$charenc" "$frame" 2)
+                check "$name: now $now px, FFmpeg $ff px" "within5 $now $ff"
                 "$cli" --form "$form" --size "$size" --no-captions "$name.srt" 2>/dev/null
                 out="$name.srt"
                 enc=$charenc
