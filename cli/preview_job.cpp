@@ -12,6 +12,7 @@
 #include "core/forms/file_conversion.h"
 #include "core/forms/unconvert.h"
 #include "core/style/number_text.h"
+#include "core/text/ascii.h"
 #include "files/file_io.h"
 #include "preview/preview.h"
 
@@ -218,6 +219,21 @@ Panels subtitle_panels(const CommandOptions& options, const std::string& name,
     return panels;
 }
 
+// Video containers: their text tracks are the video module's to read; this
+// is where a track read from one would come in, as SRT or script bytes.
+// Until then they are refused plainly, not read as a file without cues.
+bool is_video_name(std::string_view file) {
+    static constexpr std::string_view kVideo[] = {".mkv", ".mp4", ".m4v", ".webm",
+                                                  ".mov", ".avi", ".ts",  ".m2ts"};
+    for (const std::string_view extension : kVideo) {
+        if (file.size() > extension.size() &&
+            ascii::equals_ignoring_case(file.substr(file.size() - extension.size()), extension)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Writes the picture: a new file, or over an earlier picture through the
 // safe replace. Anything there that is not a PNG picture is left alone.
 std::string write_picture(const std::string& path, const std::string& png) {
@@ -284,6 +300,11 @@ int run_preview(const CommandOptions& options, std::istream& in, std::ostream& e
         return kExitFailed;
     }
     try {
+        if (is_video_name(file)) {
+            throw Failed{
+                "the text tracks of video files are not previewed yet: preview the "
+                "track's .srt or .ass"};
+        }
         ReadResult read = file == "-" ? read_stream(in) : read_whole_file(file);
         if (!read.ok) throw Failed{read.error};
         const bool script =
