@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/forms/braces_pass.h"
 #include "core/forms/forms.h"
 #include "core/style/style_tags.h"
 #include "tests/support/braces_of.h"
