@@ -33,6 +33,11 @@ extern const std::array<PromoCaption, 5> promo_captions;
 // every other code page, whose two-byte characters are not GBK's.
 bool is_timing_line_in(const Codec& codec, std::string_view line) noexcept;
 
+// The font form's test, as lenient as players (and the ass form's cue
+// reader): the window's, or any timing line read_srt_timing takes (one-digit
+// fields, negative times, no fraction, ...).
+bool is_cue_timing_line_in(const Codec& codec, std::string_view line) noexcept;
+
 struct BracesTags {
     std::string_view style;
     std::string_view promo;

@@ -1,5 +1,6 @@
 #include "core/forms/unconvert.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -189,7 +190,7 @@ public:
         while (reader.next(line, end)) {
             if (end.empty()) continue;  // nothing follows the last line
             if (braces(line, end, reader)) continue;
-            if (timing(line)) font(end, reader);
+            if (cue_timing(line)) font(end, reader);
         }
         if (!found_) return std::nullopt;
         out_.append(text_.substr(copied_));
@@ -291,7 +292,7 @@ private:
     // A text line of the cue as the conversion judged it: `first` right
     // after the timing line; `after` reads on after it.
     bool cue_text(std::string_view line, bool first, const LineReader& after) const {
-        if (ascii::is_blank_line(line) || timing(line)) return false;
+        if (ascii::is_blank_line(line) || cue_timing(line)) return false;
         if (first || !is_digits(line)) return true;
         LineReader ahead = after;
         std::string_view next, next_end;
@@ -305,20 +306,24 @@ private:
                 next.remove_suffix(kFontClose.size());
             }
         }
-        return !timing(next);
+        return !cue_timing(next);
     }
 
     // The same for a line after the cue, which the conversion left as it was.
     bool plain_cue_text(std::string_view line, const LineReader& after) const {
-        if (ascii::is_blank_line(line) || timing(line)) return false;
+        if (ascii::is_blank_line(line) || cue_timing(line)) return false;
         if (!is_digits(line)) return true;
         LineReader ahead = after;
         std::string_view next, next_end;
-        return !(ahead.next(next, next_end) && timing(next));
+        return !(ahead.next(next, next_end) && cue_timing(next));
     }
 
+    // The braces form's timing line, and the font form's.
     bool timing(std::string_view line) const noexcept {
         return is_timing_line_in(*shapes_.codec, line);
+    }
+    bool cue_timing(std::string_view line) const noexcept {
+        return is_cue_timing_line_in(*shapes_.codec, line);
     }
 
     // The font form: a caption line right after the timing line, then the
@@ -369,12 +374,10 @@ private:
     bool found_ = false;
 };
 
-}  // namespace
-
-Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options) {
+// Takes the inserts out as the conversion writes them in `encoding`.
+Unconverted unconvert_in(std::string_view bytes, Encoding encoding) {
     Unconverted result;
-    result.encoding = encoding_for(bytes, options);
-    const Encoding encoding = result.encoding;
+    result.encoding = encoding;
     const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
     const Codec& codec = codec_of(encoding);
     const std::string_view bom = bytes.starts_with(codec.bom) ? codec.bom : std::string_view();
@@ -432,6 +435,108 @@ Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& opti
         result.original.append(current);
     }
     return result;
+}
+
+// Whether the bytes hold the start of an insert at all; most files do not,
+// and are passed over at the speed of a search (UTF-16 before it is decoded).
+bool may_hold_inserts(std::string_view bytes) {
+    if (bytes.find(kStyleHead) != std::string_view::npos ||
+        bytes.find(kFontHead) != std::string_view::npos) {
+        return true;
+    }
+    for (const bool big_endian : {false, true}) {
+        std::string style, font;
+        append_utf16(kStyleHead, big_endian, style);
+        append_utf16(kFontHead, big_endian, font);
+        if (bytes.find(style) != std::string_view::npos ||
+            bytes.find(font) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The bytes with what looks like BigSub's inserts set aside (style and
+// caption lines, the font form's wrappers and caption lines), for telling
+// the code page the file had before it was converted: the inserts' own
+// characters (a font name, a caption) must not sway that. Rough on purpose:
+// the exact undo in the code page found comes after.
+std::string set_aside_inserts(std::string_view bytes) {
+    std::string kept;
+    kept.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(at, end - at);
+        const std::size_t next = end < bytes.size() ? end + 1 : end;
+        const std::string_view line_end = bytes.substr(end, next - end);
+        at = next;
+        const bool promo = line.find("igSub") != std::string_view::npos ||
+                           line.find("bigsub.") != std::string_view::npos;
+        if (line.starts_with(kStyleHead) || line.starts_with("{}{\\fn") ||
+            (promo && line.starts_with(kFontHead) && line.ends_with(kFontClose))) {
+            continue;
+        }
+        if (line.starts_with(kFontHead)) {
+            const std::size_t open = line.find("\">");
+            if (open != std::string_view::npos) line.remove_prefix(open + 2);
+        }
+        if (line.ends_with(kFontClose)) line.remove_suffix(kFontClose.size());
+        kept.append(line);
+        kept.append(line_end);
+    }
+    return kept;
+}
+
+}  // namespace
+
+Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options) {
+    if (options.encoding) return unconvert_in(bytes, encoding_for(bytes, options));
+    if (!may_hold_inserts(bytes)) {
+        Unconverted none;
+        none.encoding = detect_encoding(bytes, options.first_guess);
+        return none;
+    }
+    // The inserts are taken out in the code page the original was detected
+    // in, which the inserts themselves may hide (a font name in a few high
+    // bytes can tip a short file to another code page). Each candidate is
+    // tried in turn, most likely first; it holds when the bytes left read
+    // as that same code page, as the conversion saw them.
+    const Encoding on_bytes = detect_encoding(bytes, options.first_guess);
+    const Encoding candidates[] = {detect_encoding(set_aside_inserts(bytes), options.first_guess),
+                                   on_bytes};
+    const bool marked = !byte_order_mark(on_bytes).empty();
+    std::optional<Unconverted> first_found;
+    std::vector<Encoding> tried;
+    const auto holds = [&](Encoding candidate) {
+        if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) return false;
+        tried.push_back(candidate);
+        Unconverted result = unconvert_in(bytes, candidate);
+        if (!result.found) return false;
+        if (detect_encoding(result.original, options.first_guess) == candidate) {
+            first_found = std::move(result);
+            return true;
+        }
+        if (!first_found) first_found = std::move(result);
+        return false;
+    };
+    for (const Encoding candidate : candidates) {
+        if (holds(candidate)) return std::move(*first_found);
+    }
+    // Every other code page only when the likely ones found inserts that
+    // do not read back: a file that holds none is passed over quickly.
+    if (first_found && !marked) {
+        for (const Codec& codec : all_codecs()) {
+            if (codec.bom.empty() && holds(codec.encoding)) return std::move(*first_found);
+        }
+    }
+    // Nothing reads back as the code page it was found in: the file was
+    // converted in a code page named by hand, which the best guess stands for.
+    if (first_found) return std::move(*first_found);
+    Unconverted none;
+    none.encoding = on_bytes;
+    return none;
 }
 
 }  // namespace bigsub

@@ -21,9 +21,9 @@ struct Unconverted {
 };
 
 // Every layer is taken out: a file converted twice gives the file before the
-// first conversion. A last line without a line end got one on conversion,
-// and keeps it. The file's code page is the one a conversion with `options`
-// takes it to be in (detected, or named).
+// first conversion. A last line without a line end keeps it so, except where
+// the braces form split at CR LF gave it one (the window's rule). The file's code page is the one a
+// conversion with `options` takes it to be in (detected, or named).
 Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options = {});
 
 }  // namespace bigsub

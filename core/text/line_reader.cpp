@@ -20,7 +20,25 @@ std::size_t find_byte(std::string_view text, char c, std::size_t from) noexcept 
 
 LineEnds resolve_line_ends(std::string_view text, LineEnds ends) noexcept {
     if (ends != LineEnds::follow) return ends;
-    return text.find(kCrLf) != std::string_view::npos ? LineEnds::crlf : LineEnds::any;
+    const std::size_t first_crlf = text.find(kCrLf);
+    if (first_crlf == kNone) {
+        // A text without any line end is one line whichever way it is cut:
+        // the window's rule then gives it its CR LF.
+        return text.find_first_of("\r\n") == kNone ? LineEnds::crlf : LineEnds::any;
+    }
+    // A file of lone CRs (an old Mac file) with a CR LF or two, as an
+    // editor may leave at its end, is cut at its CRs: counted over the
+    // whole text, lone CRs outnumber the CR LFs.
+    std::size_t crlfs = 0, lone_crs = 0;
+    for (std::size_t at = find_byte(text, '\r', 0); at != kNone;
+         at = find_byte(text, '\r', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] == '\n') {
+            ++crlfs;
+        } else {
+            ++lone_crs;
+        }
+    }
+    return lone_crs > crlfs ? LineEnds::any : LineEnds::crlf;
 }
 
 LineReader::LineReader(std::string_view text, LineEnds ends, bool gbk_pairs) noexcept

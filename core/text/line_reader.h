@@ -8,9 +8,12 @@
 namespace bigsub {
 
 enum class LineEnds {
-    follow,  // as the file has them: CR LF when it holds one, else LF and lone CR
-    crlf,    // only CR LF ends a line; a lone CR or LF stays inside it
-    any,     // CR LF, LF and a lone CR each end a line
+    // As the file has them: CR LF when it holds one (or no line end at all),
+    // else LF and lone CR; a file of lone CRs with a few CR LFs is cut at its
+    // CRs.
+    follow,
+    crlf,  // only CR LF ends a line; a lone CR or LF stays inside it
+    any,   // CR LF, LF and a lone CR each end a line
 };
 
 // The rule `follow` comes to for this text: crlf or any.

@@ -33,9 +33,10 @@ TEST_F(Cli, ConvertsEachFileInPlaceAndReportsItsCount) {
     const Outcome r = run({a, b});
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "2 timing lines: " + a + "\n0 timing lines: " + b + "\n");
+    // A file without a timing line is left as it is.
+    EXPECT_EQ(r.err, "2 timing lines: " + a + "\n0 timing lines, unchanged: " + b + "\n");
     EXPECT_EQ(slurp(a), converted(kSrt));
-    EXPECT_EQ(slurp(b), "no timing lines\r\n");
+    EXPECT_EQ(slurp(b), "no timing lines");
     EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.srt", "b.srt"}));
 }
 
@@ -564,7 +565,7 @@ TEST_F(Cli, JobsAtOnceReportAsOneAfterAnother) {
     }
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(results[0], results[1]);
-    EXPECT_NE(runs[1].find("55 converted, 5 failed\n"), std::string::npos) << runs[1];
+    EXPECT_NE(runs[1].find("50 converted, 5 failed, 5 unchanged\n"), std::string::npos) << runs[1];
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-j", "0", "x"}, {"--jobs=65", "x"}, {"-j", "two", "x"}}) {
         EXPECT_EQ(run(args).status, kExitUsage) << ::testing::PrintToString(args);
