@@ -174,12 +174,15 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             const bool script = is_script_name(file) || (file == "-" && piped_script);
             if (options.scale || (options.undo && script)) {
                 const ScriptStreams io{source, out, messages};
-                const bool done =
-                    options.scale
-                        ? scale_script_file(file, *options.scale, options.look,
-                                            options.conversion.encoding, output, io)
-                        : undo_scaled_script(file, options.conversion.encoding, output, io);
-                finished.done = done ? Done::changed : Done::failed;
+                if (options.scale) {
+                    finished.done = scale_script_file(file, *options.scale, options.look,
+                                                      options.conversion.encoding, output, io)
+                                        ? Done::changed
+                                        : Done::failed;
+                } else {
+                    finished.done =
+                        undo_scaled_script(file, options.conversion.encoding, output, io);
+                }
             } else {
                 SubtitleJob subtitles(options, source, out, messages, quiet);
                 subtitles.dry_run_shows_encoding = options.recursive;

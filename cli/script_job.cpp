@@ -12,7 +12,7 @@ namespace bigsub {
 namespace {
 
 bool script_failed(const std::string& file, const std::string& why, std::ostream& err) {
-    err << kProgram << ": " << file << ": " << why << '\n';
+    err << kProgram << ": " << shown(file) << ": " << why << '\n';
     return false;
 }
 
@@ -67,34 +67,37 @@ bool scale_script_file(const std::string& file, double percent, const AssLook& l
     io.err << scaled.styles << (scaled.styles == 1 ? " style, " : " styles, ") << scaled.overrides
            << (scaled.overrides == 1 ? " override" : " overrides") << " scaled to "
            << number_to_text(percent) << '%'
-           << (scaled.was_scaled ? " (the earlier scale replaced)" : "") << ": " << file << '\n';
+           << (scaled.was_scaled ? " (the earlier scale replaced)" : "") << ": " << shown(file)
+           << '\n';
     return true;
 } catch (const std::bad_alloc&) {
     return script_failed(file, "not enough memory; left unchanged", io.err);
 }
 
-bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
+Done undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
                         const ScriptStreams& io) try {
     ReadResult read;
-    if (!read_script(file, io.in, read, io.err)) return false;
+    if (!read_script(file, io.in, read, io.err)) return Done::failed;
     const UndoneScript undone = undo_script_scale(read.bytes, encoding);
     if (undone.outcome == UndoneScript::Outcome::failed) {
-        return script_failed(file, undone.error + "; left unchanged", io.err);
+        script_failed(file, undone.error + "; left unchanged", io.err);
+        return Done::failed;
     }
     if (undone.outcome == UndoneScript::Outcome::nothing) {
         // Standard input still goes through to standard output unchanged.
         if (file == "-" && output != Output::none &&
             !write_script(file, read, read.bytes, output, io)) {
-            return false;
+            return Done::failed;
         }
-        io.err << "nothing to undo: " << file << '\n';
-        return true;
+        io.err << "nothing to undo: " << shown(file) << '\n';
+        return Done::unchanged;
     }
-    if (!write_script(file, read, undone.output, output, io)) return false;
-    io.err << "undone: " << file << '\n';
-    return true;
+    if (!write_script(file, read, undone.output, output, io)) return Done::failed;
+    io.err << "undone: " << shown(file) << '\n';
+    return Done::changed;
 } catch (const std::bad_alloc&) {
-    return script_failed(file, "not enough memory; left unchanged", io.err);
+    script_failed(file, "not enough memory; left unchanged", io.err);
+    return Done::failed;
 }
 
 }  // namespace bigsub

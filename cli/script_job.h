@@ -27,8 +27,8 @@ bool scale_script_file(const std::string& file, double percent, const AssLook& l
                        std::optional<Encoding> encoding, Output output, const ScriptStreams& io);
 
 // --undo for a script: gives back the bytes it had before BigSub scaled it;
-// a script BigSub never scaled is left alone, which is no failure.
-bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
+// a script BigSub never scaled is left alone (unchanged, no failure).
+Done undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
                         const ScriptStreams& io);
 
 }  // namespace bigsub

@@ -188,7 +188,10 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
         if (!converted.ok) return fail(file, converted.error);
     }
     progress_.clear();
-    err_ << converted.count << ' ' << form.counted;
+    // "1 timing line", "1 cue"
+    const std::string_view counted =
+        converted.count == 1 ? form.counted.substr(0, form.counted.size() - 1) : form.counted;
+    err_ << converted.count << ' ' << counted;
     if (output == Output::none && dry_run_shows_encoding) {
         err_ << " (" << encoding_name(converted.encoding) << ')';
     }
