@@ -420,6 +420,12 @@ TEST_F(Cli, UndoGivesTheOriginalBytesBack) {
         if (name.ends_with(".srt")) originals.emplace_back(name, slurp(entry.path()));
     }
     ASSERT_GE(originals.size(), 2u);
+    // Shift_JIS ending in half-width kana, which its inserts once made read
+    // as another code page: undone and converted again as Shift_JIS.
+    originals.emplace_back("Shift_JIS, half-width kana at the end",
+                           "1\n00:00:00,000 --> 00:00:00,500\n\xCA\xB2\n\n2\n00:00:01,000 --> "
+                           "00:00:01,500\n\x96{\x93\x96\x82\xC9\n\n3\n00:00:02,000 --> "
+                           "00:00:02,500\n\xBB\xD6\xB3\xC5\xD7\n\n");
     // Last lines without a line end, which stay so.
     originals.emplace_back(
         "LF, last line open",
@@ -430,12 +436,6 @@ TEST_F(Cli, UndoGivesTheOriginalBytesBack) {
     originals.emplace_back(
         "CR with a CR LF at its end",
         "1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB\r\n");
-    // Shift_JIS ending in half-width kana, which its inserts once made read
-    // as another code page: undone and converted again as Shift_JIS.
-    originals.emplace_back("Shift_JIS, half-width kana at the end",
-                           "1\n00:00:00,000 --> 00:00:00,500\n\xCA\xB2\n\n2\n00:00:01,000 --> "
-                           "00:00:01,500\n\x96{\x93\x96\x82\xC9\n\n3\n00:00:02,000 --> "
-                           "00:00:02,500\n\xBB\xD6\xB3\xC5\xD7\n\n");
     for (const Encoded& input : encodings_of(kUtf8Cues))
         originals.emplace_back(input.name, input.bytes);
     // Look-alikes of each insert, which belong to the original.
