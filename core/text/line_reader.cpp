@@ -1,5 +1,6 @@
 #include "core/text/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bigsub {
@@ -26,19 +27,22 @@ LineEnds resolve_line_ends(std::string_view text, LineEnds ends) noexcept {
         // the window's rule then gives it its CR LF.
         return text.find_first_of("\r\n") == kNone ? LineEnds::crlf : LineEnds::any;
     }
-    // A file of lone CRs (an old Mac file) with a CR LF or two, as an
-    // editor may leave at its end, is cut at its CRs: counted over the
-    // whole text, lone CRs outnumber the CR LFs.
+    // A file whose line ends are mostly lone CRs or LFs, with some CR LFs
+    // among them (an old Mac file with a CR LF at its end, an LF file whose
+    // two-line captions break at CR LF), is cut at its own line ends: CR LF
+    // rules only where CR LFs are at least as many as the others.
     std::size_t crlfs = 0, lone_crs = 0;
-    for (std::size_t at = find_byte(text, '\r', 0); at != kNone;
-         at = find_byte(text, '\r', at + 1)) {
+    for (std::size_t at = first_crlf; at != kNone; at = find_byte(text, '\r', at + 1)) {
         if (at + 1 < text.size() && text[at + 1] == '\n') {
             ++crlfs;
         } else {
             ++lone_crs;
         }
     }
-    return lone_crs > crlfs ? LineEnds::any : LineEnds::crlf;
+    lone_crs += static_cast<std::size_t>(
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first_crlf), '\r'));
+    const auto lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return lone_crs + (lfs - crlfs) > crlfs ? LineEnds::any : LineEnds::crlf;
 }
 
 LineReader::LineReader(std::string_view text, LineEnds ends, bool gbk_pairs) noexcept

@@ -8,9 +8,8 @@
 namespace bigsub {
 
 enum class LineEnds {
-    // As the file has them: CR LF when it holds one (or no line end at all),
-    // else LF and lone CR; a file of lone CRs with a few CR LFs is cut at its
-    // CRs.
+    // As the file has them: CR LF when at least half of its line ends are CR
+    // LF (or it has no line end at all), else LF and lone CR.
     follow,
     crlf,  // only CR LF ends a line; a lone CR or LF stays inside it
     any,   // CR LF, LF and a lone CR each end a line

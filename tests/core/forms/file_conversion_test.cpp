@@ -66,8 +66,8 @@ TEST(ConvertFile, GbkGivesTodaysBytes) {
         ConversionOptions crlf;
         crlf.line_ends = LineEnds::crlf;
         const ConvertedFile now = convert_file(text, crlf);
-        // A file that holds a CR LF (and not more lone CRs) follows that rule
-        // without being told.
+        // A file whose line ends are mostly CR LF follows that rule without
+        // being told.
         if (resolve_line_ends(text, LineEnds::follow) == LineEnds::crlf) {
             ASSERT_EQ(convert_file(text, ConversionOptions{}).output, today.output) << round;
         }
@@ -275,13 +275,20 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
     crlf.line_ends = LineEnds::crlf;
     EXPECT_EQ(convert_file("1\n00:00:01,000 --> x\nA\n", crlf).count, 0);
     // A lone CR file with a CR LF at its end (as an editor may leave it) is
-    // cut at its CRs by default, in every form.
+    // cut at its CRs by default, in every form: CR LF rules where it is at
+    // least half of the line ends.
     const std::string t1 = "00:00:01,000 --> 00:00:02,000", t2 = "00:00:03,000 --> 00:00:04,000";
     const std::string cr_file = "1\r" + t1 + "\rA\r\r2\r" + t2 + "\rB\r\n";
     EXPECT_EQ(convert_file(cr_file, ConversionOptions{}).output,
               "1\r" + t1 + "\r" + promo + "\r" + tag + "\rA\r\r2\r" + t2 + "\r" + tag + "\rB\r\n");
+    // So is an LF file whose two-line captions break at CR LF.
+    const std::string mixed = "1\n" + t1 + "\nA\r\nB\n\n2\n" + t2 + "\nC\r\nD\n";
+    EXPECT_EQ(convert_file(mixed, ConversionOptions{}).output, "1\n" + t1 + "\n" + promo + "\n" +
+                                                                   tag + "\nA\r\nB\n\n2\n" + t2 +
+                                                                   "\n" + tag + "\nC\r\nD\n");
     for (const FormEntry& form : kForms) {
         EXPECT_EQ(convert_file(cr_file, with_form(form.form)).count, 2) << form.name;
+        EXPECT_EQ(convert_file(mixed, with_form(form.form)).count, 2) << form.name;
     }
     // UTF-8 with LF: the inserts are UTF-8 and the line end LF.
     const ConvertedFile utf8 = convert_file(kZhong + "\n00:00:01,000 --> x\n" + kZhong, options);
