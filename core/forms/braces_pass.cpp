@@ -30,8 +30,16 @@ bool is_timing_line_in(const Codec& codec, std::string_view line) noexcept {
 }
 
 bool is_cue_timing_line_in(const Codec& codec, std::string_view line) noexcept {
+    if (is_timing_line_in(codec, line)) return true;
+    // Most lines are text, which starts (after blanks) with neither a digit
+    // nor "-": turned away without reading them.
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos ||
+        !((line[first] >= '0' && line[first] <= '9') || line[first] == '-')) {
+        return false;
+    }
     std::int64_t start_ms = 0, end_ms = 0;
-    return is_timing_line_in(codec, line) || read_srt_timing(line, start_ms, end_ms);
+    return read_srt_timing(line, start_ms, end_ms);
 }
 
 std::int32_t clamp_count(std::size_t count) noexcept {

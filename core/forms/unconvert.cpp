@@ -444,7 +444,12 @@ bool may_hold_inserts(std::string_view bytes) {
         bytes.find(kFontHead) != std::string_view::npos) {
         return true;
     }
+    // Detected UTF-16 has its byte order mark (a named one is passed on as named).
     for (const bool big_endian : {false, true}) {
+        if (!bytes.starts_with(
+                byte_order_mark(big_endian ? Encoding::utf16be : Encoding::utf16le))) {
+            continue;
+        }
         std::string style, font;
         append_utf16(kStyleHead, big_endian, style);
         append_utf16(kFontHead, big_endian, font);
@@ -462,10 +467,14 @@ bool may_hold_inserts(std::string_view bytes) {
 // characters (a font name, a caption) must not sway that. Rough on purpose:
 // the exact undo in the code page found comes after.
 std::string set_aside_inserts(std::string_view bytes) {
+    // Detection reads a sample from the first byte of 0x80 or above on: a
+    // megabyte past it is plenty, and a big file is not copied whole.
+    constexpr std::size_t kPastFirstHigh = std::size_t{1} << 20;
     std::string kept;
-    kept.reserve(bytes.size());
+    std::size_t first_high = std::string_view::npos;
     std::size_t at = 0;
-    while (at < bytes.size()) {
+    while (at < bytes.size() &&
+           (first_high == std::string_view::npos || kept.size() - first_high < kPastFirstHigh)) {
         std::size_t end = bytes.find_first_of("\r\n", at);
         if (end == std::string_view::npos) end = bytes.size();
         std::string_view line = bytes.substr(at, end - at);
@@ -483,6 +492,11 @@ std::string set_aside_inserts(std::string_view bytes) {
             if (open != std::string_view::npos) line.remove_prefix(open + 2);
         }
         if (line.ends_with(kFontClose)) line.remove_suffix(kFontClose.size());
+        if (first_high == std::string_view::npos) {
+            const auto high = std::find_if(line.begin(), line.end(), ascii::is_high);
+            if (high != line.end())
+                first_high = kept.size() + static_cast<std::size_t>(high - line.begin());
+        }
         kept.append(line);
         kept.append(line_end);
     }

@@ -1,6 +1,5 @@
 #include "core/text/line_reader.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace bigsub {
@@ -31,17 +30,27 @@ LineEnds resolve_line_ends(std::string_view text, LineEnds ends) noexcept {
     // among them (an old Mac file with a CR LF at its end, an LF file whose
     // two-line captions break at CR LF), is cut at its own line ends: CR LF
     // rules only where CR LFs are at least as many as the others.
-    std::size_t crlfs = 0, lone_crs = 0;
-    for (std::size_t at = first_crlf; at != kNone; at = find_byte(text, '\r', at + 1)) {
-        if (at + 1 < text.size() && text[at + 1] == '\n') {
-            ++crlfs;
-        } else {
-            ++lone_crs;
+    // Counted without branches in blocks of byte-wide counters, which the
+    // compiler vectorises: a big file is counted at the speed of memory.
+    std::size_t crs = 0, lfs = 0, crlfs = 0;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t last = text.size() - 1;
+    for (std::size_t i = 0; i < last;) {
+        const std::size_t block_end = last - i < 255 ? last : i + 255;
+        unsigned char cr = 0, lf = 0, crlf = 0;
+        for (; i < block_end; ++i) {
+            const unsigned char is_cr = bytes[i] == '\r';
+            cr = static_cast<unsigned char>(cr + is_cr);
+            lf = static_cast<unsigned char>(lf + (bytes[i] == '\n'));
+            crlf = static_cast<unsigned char>(crlf + (is_cr & (bytes[i + 1] == '\n')));
         }
+        crs += cr;
+        lfs += lf;
+        crlfs += crlf;
     }
-    lone_crs += static_cast<std::size_t>(
-        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first_crlf), '\r'));
-    const auto lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    crs += bytes[last] == '\r';
+    lfs += bytes[last] == '\n';
+    const std::size_t lone_crs = crs - crlfs;
     return lone_crs + (lfs - crlfs) > crlfs ? LineEnds::any : LineEnds::crlf;
 }
 
