@@ -517,10 +517,6 @@ Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& opti
     // bytes can tip a short file to another code page). Each candidate is
     // tried in turn, most likely first; it holds when the bytes left read
     // as that same code page, as the conversion saw them.
-    const Encoding on_bytes = detect_encoding(bytes, options.first_guess);
-    const Encoding candidates[] = {detect_encoding(set_aside_inserts(bytes), options.first_guess),
-                                   on_bytes};
-    const bool marked = !byte_order_mark(on_bytes).empty();
     std::optional<Unconverted> first_found;
     std::vector<Encoding> tried;
     const auto holds = [&](Encoding candidate) {
@@ -535,9 +531,13 @@ Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& opti
         if (!first_found) first_found = std::move(result);
         return false;
     };
-    for (const Encoding candidate : candidates) {
-        if (holds(candidate)) return std::move(*first_found);
+    // Each detection reads the whole file: the next is made only when needed.
+    if (holds(detect_encoding(set_aside_inserts(bytes), options.first_guess))) {
+        return std::move(*first_found);
     }
+    const Encoding on_bytes = detect_encoding(bytes, options.first_guess);
+    if (holds(on_bytes)) return std::move(*first_found);
+    const bool marked = !byte_order_mark(on_bytes).empty();
     // Every other code page only when the likely ones found inserts that
     // do not read back: a file that holds none is passed over quickly.
     if (first_found && !marked) {
