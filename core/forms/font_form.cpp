@@ -5,6 +5,7 @@
 // line end stays so.
 #include "core/forms/forms.h"
 #include "core/srt/srt_cues.h"
+#include "core/srt/timing_line.h"
 #include "core/text/ascii.h"
 
 namespace bigsub {
@@ -16,7 +17,11 @@ constexpr std::string_view kFontClose = "</font>";
 
 std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
     const Inserts& inserts = input.inserts;
-    const LineEnds ends = resolve_line_ends(input.text, input.ends);
+    const std::string open =
+        "<font face=\"" + inserts.font + "\" size=\"" + inserts.size_number + "\">";
+    const std::string promo_open =
+        "<font face=\"" + inserts.promo_font + "\" size=\"" + inserts.promo_size_number + "\">";
+    const LineEnds ends = resolve_line_ends(input.text, input.options.line_ends);
     const bool gbk_pairs = input.codec.stepping == Stepping::gbk_pairs;
     std::size_t count = 0;
     bool after_timing = false;
@@ -45,7 +50,7 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
             put(held_end);
             in_text = false;
         } else if (text_line) {
-            put(inserts.font_open);
+            put(open);
             put(line);
             held_end = end;
             in_text = true;
@@ -63,7 +68,7 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
                 continue;
             }
             if (const std::string* caption = inserts.caption_for(count)) {
-                put(inserts.promo_open);
+                put(promo_open);
                 put(*caption);
                 put(kFontClose);
                 put(end);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/inserts.h"
-#include "core/srt/date_time.h"
+#include "core/srt/timing_line.h"
 #include "core/style/number_text.h"
 #include "core/style/style_tags.h"
 #include "core/text/ascii.h"
@@ -374,41 +373,36 @@ private:
     bool found_ = false;
 };
 
-// Takes the inserts out as the conversion writes them in `encoding`.
-Unconverted unconvert_in(std::string_view bytes, Encoding encoding) {
-    Unconverted result;
-    result.encoding = encoding;
-    const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
-    const Codec& codec = codec_of(encoding);
-    const std::string_view bom = bytes.starts_with(codec.bom) ? codec.bom : std::string_view();
-    // The conversion writes no such file.
-    if (!utf16 && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return result;
+}  // namespace
 
-    std::string_view text = bytes.substr(bom.size());
+ByteBuffer Unconverted::original() const {
+    ByteBuffer bytes(text.bom);
+    const Encoding encoding = text.encoding;
+    if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) {
+        append_utf16(text.text(), encoding == Encoding::utf16be, bytes);
+    } else {
+        bytes.append(text.text());
+    }
+    return bytes;
+}
+
+namespace {
+
+// Takes the inserts out as the conversion writes them in the text's codec.
+Unconverted unconvert_in(const SubtitleText& file) {
+    Unconverted result;
+    result.text = file;
+    // The conversion writes no such file.
+    if (!file.ok()) return result;
+    const std::string_view text = file.text();
     // Every insert holds one of these; most files hold neither, and are
-    // passed over at the speed of a search (UTF-16 before it is decoded).
-    const auto holds_an_insert = [](std::string_view in, std::string_view style,
-                                    std::string_view font) {
-        return in.find(style) != std::string_view::npos || in.find(font) != std::string_view::npos;
-    };
-    if (utf16) {
-        const bool big_endian = encoding == Encoding::utf16be;
-        std::string style, font;
-        append_utf16(kStyleHead, big_endian, style);
-        append_utf16(kFontHead, big_endian, font);
-        if (!holds_an_insert(text, style, font)) return result;
-    } else if (!holds_an_insert(text, kStyleHead, kFontHead)) {
+    // passed over at the speed of a search.
+    if (text.find(kStyleHead) == std::string_view::npos &&
+        text.find(kFontHead) == std::string_view::npos) {
         return result;
     }
-    std::string decoded;
-    if (utf16) {
-        Transcoded transcoded = utf16_to_utf8(text, encoding == Encoding::utf16be);
-        if (!transcoded.ok) return result;
-        decoded = std::move(transcoded.text);
-        text = decoded;
-    }
 
-    const Shapes shapes = shapes_for(utf16 ? codec_of(Encoding::utf8) : codec);
+    const Shapes shapes = shapes_for(file.text_codec());
     // Each split in turn until neither finds anything more: a file converted
     // several times (or with either split) loses one layer per pass.
     std::string current;
@@ -428,37 +422,8 @@ Unconverted unconvert_in(std::string_view bytes, Encoding encoding) {
         }
     }
     if (!result.found) return result;
-    result.original.assign(bom);
-    if (utf16) {
-        append_utf16(current, encoding == Encoding::utf16be, result.original);
-    } else {
-        result.original.append(current);
-    }
+    result.text.held = std::move(current);
     return result;
-}
-
-// Whether the bytes hold the start of an insert at all; most files do not,
-// and are passed over at the speed of a search (UTF-16 before it is decoded).
-bool may_hold_inserts(std::string_view bytes) {
-    if (bytes.find(kStyleHead) != std::string_view::npos ||
-        bytes.find(kFontHead) != std::string_view::npos) {
-        return true;
-    }
-    // Detected UTF-16 has its byte order mark (a named one is passed on as named).
-    for (const bool big_endian : {false, true}) {
-        if (!bytes.starts_with(
-                byte_order_mark(big_endian ? Encoding::utf16be : Encoding::utf16le))) {
-            continue;
-        }
-        std::string style, font;
-        append_utf16(kStyleHead, big_endian, style);
-        append_utf16(kFontHead, big_endian, font);
-        if (bytes.find(style) != std::string_view::npos ||
-            bytes.find(font) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The bytes with what looks like BigSub's inserts set aside (style and
@@ -494,8 +459,9 @@ std::string set_aside_inserts(std::string_view bytes) {
         if (line.ends_with(kFontClose)) line.remove_suffix(kFontClose.size());
         if (first_high == std::string_view::npos) {
             const auto high = std::find_if(line.begin(), line.end(), ascii::is_high);
-            if (high != line.end())
+            if (high != line.end()) {
                 first_high = kept.size() + static_cast<std::size_t>(high - line.begin());
+            }
         }
         kept.append(line);
         kept.append(line_end);
@@ -505,11 +471,13 @@ std::string set_aside_inserts(std::string_view bytes) {
 
 }  // namespace
 
-Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options) {
-    if (options.encoding) return unconvert_in(bytes, encoding_for(bytes, options));
-    if (!may_hold_inserts(bytes)) {
-        Unconverted none;
-        none.encoding = detect_encoding(bytes, options.first_guess);
+Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& options) {
+    // A named code page, or one a byte order mark decides, is the original's.
+    if (!file.ok() || file.named || !file.bom.empty()) return unconvert_in(file);
+    Unconverted none;
+    none.text = file;
+    if (file.bytes.find(kStyleHead) == std::string_view::npos &&
+        file.bytes.find(kFontHead) == std::string_view::npos) {
         return none;
     }
     // The inserts are taken out in the code page the original was detected
@@ -522,25 +490,25 @@ Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& opti
     const auto holds = [&](Encoding candidate) {
         if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) return false;
         tried.push_back(candidate);
-        Unconverted result = unconvert_in(bytes, candidate);
+        SubtitleText in_candidate = file;
+        in_candidate.encoding = candidate;
+        in_candidate.held.reset();
+        Unconverted result = unconvert_in(in_candidate);
         if (!result.found) return false;
-        if (detect_encoding(result.original, options.first_guess) == candidate) {
+        if (detect_encoding(result.text.text(), options.first_guess) == candidate) {
             first_found = std::move(result);
             return true;
         }
         if (!first_found) first_found = std::move(result);
         return false;
     };
-    // Each detection reads the whole file: the next is made only when needed.
-    if (holds(detect_encoding(set_aside_inserts(bytes), options.first_guess))) {
+    if (holds(detect_encoding(set_aside_inserts(file.bytes), options.first_guess)) ||
+        holds(file.encoding)) {
         return std::move(*first_found);
     }
-    const Encoding on_bytes = detect_encoding(bytes, options.first_guess);
-    if (holds(on_bytes)) return std::move(*first_found);
-    const bool marked = !byte_order_mark(on_bytes).empty();
     // Every other code page only when the likely ones found inserts that
-    // do not read back: a file that holds none is passed over quickly.
-    if (first_found && !marked) {
+    // do not read back.
+    if (first_found) {
         for (const Codec& codec : all_codecs()) {
             if (codec.bom.empty() && holds(codec.encoding)) return std::move(*first_found);
         }
@@ -548,9 +516,11 @@ Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& opti
     // Nothing reads back as the code page it was found in: the file was
     // converted in a code page named by hand, which the best guess stands for.
     if (first_found) return std::move(*first_found);
-    Unconverted none;
-    none.encoding = on_bytes;
     return none;
+}
+
+Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options) {
+    return unconvert_text(subtitle_text(bytes, options), options);
 }
 
 }  // namespace bigsub

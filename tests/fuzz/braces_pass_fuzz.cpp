@@ -11,10 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/forms/braces_pass.h"
 #include "core/srt/date_time.h"
+#include "core/srt/timing_line.h"
 #include "core/text/byte_text.h"
 #include "core/text/full_width.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
 
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string promo = bytes_to_text(take(data));
     const std::string_view text = as_text(data);
 
-    const Conversion result = convert_subtitles(text, style, promo);
+    const test_support::BracesOutput result = test_support::braces_of(text, style, promo);
     const std::string problem =
         test_support::check_only_blocks_inserted(text, result, style, promo);
     if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());

@@ -14,11 +14,12 @@
 #include <string_view>
 
 #include "core/codecs/encoding.h"
-#include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/unconvert.h"
 #include "core/srt/srt_cues.h"
+#include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/unconvert_check.h"
 
 namespace {
@@ -31,6 +32,7 @@ void require(bool condition, const char* what) {
 
 void file_forms(std::string_view data) {
     using namespace bigsub;
+    using test_support::braces_of;
     const Encoding detected = detect_encoding(data);
     if (detected == Encoding::utf8) require(is_valid_utf8(data), "UTF-8 only when valid");
 
@@ -59,7 +61,7 @@ void file_forms(std::string_view data) {
     static const std::string_view kBoms[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
     const std::string input = std::string(kBoms[(pick >> 5) % 4]) + std::string(data);
 
-    const ConvertedFile result = convert_file(input, options);
+    const ConvertedOutput result = convert_file(input, options);
     if (!result.ok) {
         require(result.output.empty() && !result.error.empty(), "a refusal says why, puts nothing");
         return;
@@ -94,7 +96,7 @@ void file_forms(std::string_view data) {
         !unconvert_file(expected, in_its_code_page).found) {
         const Unconverted back = unconvert_file(result.output, in_its_code_page);
         require(back.found == (result.output != expected), "undo finds what was inserted");
-        require(!back.found || back.original == expected, "undo gives the original back");
+        require(!back.found || back.original() == expected, "undo gives the original back");
     }
     // Detected, not named: undo and a re-run take the converted file to be
     // in the code page its original was detected in, whatever the inserts
@@ -104,17 +106,18 @@ void file_forms(std::string_view data) {
         const Unconverted back = unconvert_file(result.output);
         require(back.found == (result.output != expected), "undo finds what was inserted");
         if (back.found) {
-            require(back.encoding == result.encoding, "undo reads the original's code page");
-            require(back.original == expected, "undo gives the original back");
+            require(back.text.encoding == result.encoding, "undo reads the original's code page");
+            require(back.original() == expected, "undo gives the original back");
         }
-        const ConvertedFile again = convert_file(back.found ? back.original : out, options);
+        const ConvertedOutput again =
+            convert_file(back.found ? back.original() : std::string(out), options);
         require(again.ok && again.output == out, "converting again changes nothing");
     }
     if (result.encoding == Encoding::gbk && options.form == Form::braces && options.captions &&
         options.size == "30" &&
         (options.line_ends == LineEnds::crlf ||
          resolve_line_ends(input, options.line_ends) == LineEnds::crlf)) {
-        require(out == convert_subtitles(input, kStyleTagDefault, kPromoTagDefault).output,
+        require(out == braces_of(input, kStyleTagDefault, kPromoTagDefault).output,
                 "GBK CR LF keeps today's bytes");
     }
 }
