@@ -15,6 +15,7 @@
 #include "cli/in_order.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/preview_job.h"
 #include "cli/progress.h"
 #include "cli/script_job.h"
 #include "cli/subtitle_job.h"
@@ -62,6 +63,18 @@ std::string conflict(CommandOptions& options) {
         return "--stdout and --dry-run cannot be used together";
     }
     if (options.scale && options.undo) return "--scale and --undo cannot be used together";
+    // A preview draws one file and writes only its picture.
+    if (!options.preview && (options.preview_size || options.preview_at)) {
+        return "--preview-size and --at go with --preview";
+    }
+    if (options.preview) {
+        if (options.to_stdout || options.dry_run || options.undo || options.recursive ||
+            options.overwrite) {
+            return "--preview takes none of --stdout, --dry-run, --undo, --recursive, "
+                   "--overwrite";
+        }
+        if (options.files.size() > 1) return "--preview takes exactly one FILE";
+    }
     const ConversionOptions& asked = options.conversion;
     const ConversionOptions defaults;
     if (options.scale &&
@@ -139,6 +152,8 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         }
         options.conversion.size = *options.size;
     }
+
+    if (options.preview) return run_preview(options, in, err);
 
     const Output output = options.dry_run     ? Output::none
                           : options.to_stdout ? Output::standard_output
