@@ -44,6 +44,13 @@ Shapes shapes_for(const Codec& codec) {
         shapes.promo_fonts.push_back(made.inserts.promo_font);
         shapes.captions.push_back(made.inserts.captions);
     }
+    // The Latin stand-ins, which any file may hold: one converted in a code
+    // page named by hand (windows-1252 for a GBK file) is undone whole in
+    // the code page it reads as.
+    std::array<std::string, 5> latin;
+    for (std::size_t i = 0; i < latin.size(); ++i) latin[i] = promo_captions[i].latin;
+    shapes.promo_fonts.emplace_back(kPromoFontLatin);
+    shapes.captions.push_back(latin);
     return shapes;
 }
 

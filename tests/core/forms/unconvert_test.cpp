@@ -276,6 +276,29 @@ TEST(Unconvert, EveryFormAndCodePageRoundTrips) {
     EXPECT_GT(checked, 10000);
 }
 
+// A GBK file converted as windows-1252 (named by hand) holds the Latin
+// font names and captions; undone without a name, as GBK, all of them go.
+TEST(Unconvert, TakesOutLatinInsertsOfACodePageNamedByHand) {
+    std::string original;
+    for (int cue = 1; cue <= 160; ++cue) {
+        original +=
+            std::to_string(cue) + "\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n";
+    }
+    ASSERT_EQ(detect_encoding(original), Encoding::gbk);
+    for (const Form form : {Form::braces, Form::font}) {
+        ConversionOptions named;
+        named.form = form;
+        named.encoding = Encoding::windows_1252;
+        const ConvertedOutput once = convert_file(original, named);
+        ASSERT_TRUE(once.ok) << once.error;
+        ASSERT_NE(once.output.find("BigSub batch command bigsub-cli"), std::string::npos);
+        const Unconverted back = unconvert_file(once.output);
+        EXPECT_TRUE(back.found);
+        EXPECT_EQ(back.text.encoding, Encoding::gbk);
+        EXPECT_EQ(back.original(), original) << static_cast<int>(form);
+    }
+}
+
 TEST(Unconvert, LeavesLookAlikesOfTheInserts) {
     // Each is an original: the shapes are near ours, or ours at another place.
     const std::string t = "1\r\n00:00:01,000 --> 00:00:02,000";
