@@ -191,18 +191,6 @@ TEST_F(Flow, UnreadableFileStopsWithAMessage) {
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
-TEST_F(Flow, FileWithAZeroByteIsShownButLeftAlone) {
-    const std::string utf16("1\0\r\0\n\0x\0", 8);
-    const std::string path = file("wide.srt", utf16);
-    click(path, {MessageAnswer::yes, MessageAnswer::ok});
-    run();
-    EXPECT_EQ(platform_.text_of(ControlId::content_box), "1");
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, kZeroByteRefused);
-    EXPECT_EQ(messages()[0].buttons, MessageButtons::ok);
-    EXPECT_EQ(slurp(path), utf16);
-}
-
 TEST_F(Flow, Utf8AndUtf16FilesAreShownAndWrittenInTheirOwnEncoding) {
     // UTF-8: 中 (its last byte would swallow the CR of the CR LF after it in
     // GBK's two-byte stepping).
@@ -229,19 +217,6 @@ TEST_F(Flow, Utf8AndUtf16FilesAreShownAndWrittenInTheirOwnEncoding) {
     EXPECT_EQ(platform_.text_of(ControlId::content_box), text);
 }
 
-TEST_F(Flow, InvalidUtf16IsRefusedAndLeftAlone) {
-    const std::string bad(
-        "\xFF\xFE"
-        "1\0\x00\xDC",
-        6);  // a lone low surrogate
-    const std::string path = file("bad.srt", bad);
-    click(path, {MessageAnswer::yes, MessageAnswer::ok});
-    run();
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, kInvalidUtf16Refused);
-    EXPECT_EQ(slurp(path), bad);
-}
-
 // regression: a file whose lines end in LF alone was one line, reported as
 // 0 timing lines and written back with a CR LF appended
 TEST_F(Flow, LineFeedOnlyFileGetsItsTagsWithItsOwnLineEnds) {
@@ -255,17 +230,46 @@ TEST_F(Flow, LineFeedOnlyFileGetsItsTagsWithItsOwnLineEnds) {
     EXPECT_EQ(slurp(path).find('\r'), std::string::npos);
 }
 
-TEST_F(Flow, Utf32IsRefusedByNameAndLeftAlone) {
-    const std::string utf32(
-        "\xFF\xFE\0\0"
-        "1\0\0\0\r\0\0\0\n\0\0\0",
-        16);
-    const std::string path = file("u32.srt", utf32);
-    click(path, {});
-    run();
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, kUtf32Refused);
-    EXPECT_EQ(slurp(path), utf32);
+// What cannot be written back whole is shown as far as it reads, refused
+// by name with an OK box, and left exactly as it was, Yes or not.
+TEST_F(Flow, RefusedFilesAreShownButLeftAlone) {
+    struct Refused {
+        const char* what;
+        std::string bytes;
+        std::string_view message;
+        std::optional<std::string> shown;  // the box's text, when it is checked
+    };
+    const std::vector<Refused> cases = {
+        // UTF-16 without its byte order mark: the box shows up to the zero.
+        {"zero byte", std::string("1\0\r\0\n\0x\0", 8), kZeroByteRefused, "1"},
+        {"lone low surrogate",
+         std::string("\xFF\xFE"
+                     "1\0\x00\xDC",
+                     6),
+         kInvalidUtf16Refused, std::nullopt},
+        {"UTF-32",
+         std::string("\xFF\xFE\0\0"
+                     "1\0\0\0\r\0\0\0\n\0\0\0",
+                     16),
+         kUtf32Refused, ""},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("refused.srt", c.bytes);
+        ScriptedPlatform platform;
+        Application app(platform);
+        platform.answer_message(MessageAnswer::yes);
+        platform.answer_message(MessageAnswer::ok);
+        ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{Form::braces, {}, path}), kExitNormal);
+        ASSERT_EQ(platform.messages().size(), 1u);  // no question was asked
+        EXPECT_EQ(platform.messages()[0].text, c.message);
+        EXPECT_EQ(platform.messages()[0].buttons, MessageButtons::ok);
+        if (c.shown) {
+            EXPECT_EQ(platform.text_of(ControlId::content_box), *c.shown);
+        }
+        EXPECT_EQ(slurp(path), c.bytes);
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"refused.srt"});
+    }
 }
 
 TEST_F(Flow, LegacyCodePageIsShownReadablyAndWrittenInItsOwnBytes) {
