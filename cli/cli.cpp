@@ -168,13 +168,13 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         std::string messages;
     };
     Progress quiet(err, false);
-    const auto handle = [&](const std::string& file) {
+    const auto handle = [&](const std::string& file, const FoundFile* found = nullptr) {
         std::ostringstream messages;
         Finished finished;
         try {
             const bool script = is_script_name(file) || (file == "-" && piped_script);
             if (options.scale || (options.undo && script)) {
-                const ScriptStreams io{source, out, messages};
+                const ScriptStreams io{source, out, messages, found};
                 const bool done =
                     options.scale
                         ? scale_script_file(file, *options.scale, options.look,
@@ -184,6 +184,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             } else {
                 SubtitleJob subtitles(options, source, out, messages, quiet);
                 subtitles.dry_run_shows_encoding = options.recursive;
+                subtitles.found = found;
                 finished.done = subtitles.convert(file, output);
             }
             finished.messages = std::move(messages).str();
@@ -228,13 +229,13 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         found.size(), threads,
         [&](std::size_t i) {
             const FoundFile& entry = found[i];
-            if (entry.error.empty()) return handle(entry.path);
-            return Finished{Done::failed, std::string(kProgram) + ": " + shown(entry.path) + ": " +
-                                              entry.error + "\n"};
+            if (entry.error.empty()) return handle(entry.path(), &entry);
+            return Finished{Done::failed, std::string(kProgram) + ": " + shown(entry.path()) +
+                                              ": " + entry.error + "\n"};
         },
         [&](std::size_t i, Finished finished) {
             report(finished);
-            if (i + 1 < found.size()) progress.show(i + 2, found.size(), found[i + 1].path);
+            if (i + 1 < found.size()) progress.show(i + 2, found.size(), found[i + 1].path());
         });
     progress.clear();
     const std::string_view verb = options.dry_run ? " checked, "

@@ -61,7 +61,7 @@ Done SubtitleJob::convert(const std::string& file, Output output) {
 
 Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     const bool standard = file == "-";
-    ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
+    ReadResult read = standard ? read_stream(in_) : this->read(file);
     if (!read.ok) return fail(file, read.error);
     // The code page, the refusal and the decoding are decided here once.
     const SubtitleText text = subtitle_text(read.bytes, options_.conversion);
@@ -95,7 +95,7 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
         // in the folder opened when that was read. A re-run whose file
         // there is already what it would write leaves it alone.
         const std::string target = side_path(file, form);
-        const ReadResult existing = read_whole_file(target);
+        const ReadResult existing = read_beside(read.origin, last_name(target));
         SameAs same{existing.ok ? std::string_view(existing.bytes) : std::string_view()};
         const auto content = [&](const PieceSink& put) {
             const bool ok = convert_to([&](std::string_view piece) {
@@ -159,7 +159,7 @@ Done SubtitleJob::undo_or_throw(const std::string& file, Output output) {
         return undo_side_file(file, output);
     }
     const bool standard = file == "-";
-    ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
+    ReadResult read = standard ? read_stream(in_) : this->read(file);
     if (!read.ok) return fail(file, read.error);
     const SubtitleText text = subtitle_text(read.bytes, options_.conversion);
     if (refused_outright(text)) return fail(file, text.error + "; left unchanged");
@@ -190,7 +190,11 @@ Done SubtitleJob::undo_or_throw(const std::string& file, Output output) {
 Done SubtitleJob::undo_side_file(const std::string& file, Output output) {
     const FormEntry& form = form_entry(options_.conversion.form);
     const std::string target = side_path(file, form);
-    ReadResult side = read_whole_file(target);
+    // Found by a walk, the side file is read beside its subtitle file,
+    // through their folder; else by its own path.
+    ReadResult srt;
+    if (found != nullptr) srt = this->read(file);
+    ReadResult side = srt.ok ? read_beside(srt.origin, last_name(target)) : read_whole_file(target);
     if (!side.ok) {
         if (is_missing(side.error)) return report("nothing to undo", target, Done::unchanged);
         return fail(target, side.error);
@@ -198,7 +202,7 @@ Done SubtitleJob::undo_side_file(const std::string& file, Output output) {
     if (!form.is_ours(side.bytes)) {
         return report("nothing to undo (not written by BigSub)", target, Done::unchanged);
     }
-    ReadResult srt = read_whole_file(file);
+    if (!srt.ok) srt = this->read(file);
     if (!srt.ok) return fail(target, "cannot check it against " + shown(file) + ": " + srt.error);
     // The subtitle file as a conversion with these options takes it, and
     // the side file's own look.
@@ -228,6 +232,10 @@ Done SubtitleJob::report(std::string_view what, const std::string& file, Done do
     progress_.clear();
     err_ << what << ": " << shown(file) << '\n';
     return done;
+}
+
+ReadResult SubtitleJob::read(const std::string& file) {
+    return found != nullptr ? read_found_file(*found) : read_whole_file(file);
 }
 
 Done SubtitleJob::fail(const std::string& file, const std::string& why) {

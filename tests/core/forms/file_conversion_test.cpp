@@ -291,8 +291,10 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
          "A\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
         // regression: pair stepping took the LF for the second byte of a
         // character, so the next line was never looked at
-        {"a lead byte never takes the line end after it", "\xA1\n00:00:01,000 --> x\n",
-         "\xA1\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
+        // (a GBK file: 你好, then a lead byte alone before the LF)
+        {"a lead byte never takes the line end after it",
+         "\xC4\xE3\xBA\xC3\xA1\n00:00:01,000 --> x\n",
+         "\xC4\xE3\xBA\xC3\xA1\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
     };
     for (const LineEndCase& c : cases) {
         const ConvertedOutput result = convert_file(c.text, options);
