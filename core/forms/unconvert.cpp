@@ -383,7 +383,6 @@ ByteBuffer Unconverted::original() const {
 
 Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& options) {
     Unconverted result;
-    result.text = file;
     // The conversion writes no such file.
     if (!file.ok()) return result;
     const std::string_view text = file.text();
@@ -414,12 +413,16 @@ Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& op
         }
     }
     if (!result.found) return result;
+    SubtitleText& original = result.text;
+    original.encoding = file.encoding;
+    original.named = file.named;
+    original.bom = file.bom;
     // Without a byte order mark, the inserts may have swayed the detection
     // (the font form's UTF-8 in a plain ASCII file): the original decides.
     if (!file.named && file.bom.empty()) {
-        result.text.encoding = detect_encoding(current, options.first_guess);
+        original.encoding = detect_encoding(current, options.first_guess);
     }
-    result.text.held = std::move(current);
+    original.held = std::move(current);
     return result;
 }
 
