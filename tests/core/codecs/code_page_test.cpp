@@ -436,6 +436,23 @@ TEST(CodePages, NamedOnTheCommandLineByAnyOfTheirNames) {
         EXPECT_EQ(codec->encoding, encoding) << name;
     }
     EXPECT_EQ(codec_named("klingon"), nullptr);
+    // Every row is found by its encoding, its name and each of its aliases,
+    // and a Windows code-page number names one row only.
+    for (const Codec& codec : all_codecs()) {
+        EXPECT_EQ(&codec_of(codec.encoding), &codec) << codec.name;
+        EXPECT_EQ(codec_named(codec.name), &codec) << codec.name;
+        for (std::string_view aliases = codec.aliases; !aliases.empty();) {
+            const std::size_t end = std::min(aliases.find(' '), aliases.size());
+            EXPECT_EQ(codec_named(aliases.substr(0, end)), &codec) << aliases.substr(0, end);
+            aliases.remove_prefix(std::min(end + 1, aliases.size()));
+        }
+        for (const Codec& other : all_codecs()) {
+            if (&other != &codec && codec.windows_code_page != 0) {
+                EXPECT_NE(other.windows_code_page, codec.windows_code_page) << codec.name;
+            }
+        }
+        EXPECT_EQ(codec.stepping == Stepping::single_byte, codec.high != nullptr) << codec.name;
+    }
 }
 
 TEST(CodePages, Utf16WithoutItsByteOrderMarkWhenNamed) {

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/forms/braces_pass.h"
+#include "core/forms/forms.h"
 #include "core/style/style_tags.h"
 #include "tests/support/braces_of.h"
 
@@ -534,6 +537,40 @@ TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
 // the bytes of NAME.FORM.expected. BIGSUB_REWRITE_GOLDEN=1 in the
 // environment writes them afresh instead, for a change of output made on
 // purpose (then read the difference before committing it).
+// tests/golden: NAME.srt, one per code page (made with iconv and Python's
+// codecs, not ours), and NAME.FORM[.OPTION...].expected, what converting it
+// in FORM with the options its name gives writes: size-N, no-captions,
+// outline-RRGGBB, font-NAME. Every NAME.srt has one for each form without
+// options. BIGSUB_REWRITE_GOLDEN=1 writes them anew.
+std::optional<ConversionOptions> options_from_golden_name(std::string_view name) {
+    // NAME.FORM.OPTION....expected
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('.', start), name.size());
+        parts.emplace_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    if (parts.size() < 3 || parts.back() != "expected") return std::nullopt;
+    const std::optional<Form> form = form_named(parts[1]);
+    if (!form) return std::nullopt;
+    ConversionOptions options = with_form(*form);
+    for (std::size_t i = 2; i + 1 < parts.size(); ++i) {
+        const std::string& option = parts[i];
+        if (option.starts_with("size-")) {
+            options.size = option.substr(5);
+        } else if (option == "no-captions") {
+            options.captions = false;
+        } else if (option.starts_with("outline-") && rgb_from_hex(option.substr(8))) {
+            options.outline = *rgb_from_hex(option.substr(8));
+        } else if (option.starts_with("font-")) {
+            options.font = option.substr(5);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
 TEST(ConvertFile, GoldenFilesInEveryForm) {
     namespace fs = std::filesystem;
     const auto read = [](const fs::path& file) {
@@ -541,25 +578,35 @@ TEST(ConvertFile, GoldenFilesInEveryForm) {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     const char* rewrite = std::getenv("BIGSUB_REWRITE_GOLDEN");
+    const bool rewriting = rewrite != nullptr && std::string_view(rewrite) == "1";
     std::size_t compared = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
-        if (entry.path().extension() != ".srt") continue;
-        const std::string input = read(entry.path());
-        for (const FormEntry& form : kForms) {
-            const fs::path expected =
-                fs::path(entry.path()).replace_extension(std::string(form.name) + ".expected");
-            const ConvertedOutput result = convert_file(input, with_form(form.form));
-            ASSERT_TRUE(result.ok) << expected.filename() << result.error;
-            if (rewrite != nullptr && std::string_view(rewrite) == "1") {
-                std::ofstream(expected, std::ios::binary) << result.output;
-                continue;
+        if (entry.path().extension() == ".srt") {
+            for (const FormEntry& form : kForms) {
+                const fs::path expected =
+                    fs::path(entry.path()).replace_extension(std::string(form.name) + ".expected");
+                if (rewriting && !fs::exists(expected)) std::ofstream(expected, std::ios::binary);
+                EXPECT_TRUE(fs::exists(expected)) << expected;
             }
-            ASSERT_TRUE(fs::exists(expected)) << expected;
-            EXPECT_EQ(result.output, read(expected)) << expected.filename();
-            ++compared;
         }
     }
-    if (rewrite == nullptr) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".expected")) continue;
+        const std::optional<ConversionOptions> options = options_from_golden_name(name);
+        ASSERT_TRUE(options.has_value()) << "cannot read the options of " << name;
+        const fs::path input =
+            entry.path().parent_path() / (name.substr(0, name.find('.')) + ".srt");
+        const ConvertedOutput result = convert_file(read(input), *options);
+        ASSERT_TRUE(result.ok) << name << result.error;
+        if (rewriting) {
+            std::ofstream(entry.path(), std::ios::binary) << result.output;
+            continue;
+        }
+        EXPECT_EQ(result.output, read(entry.path())) << name;
+        ++compared;
+    }
+    if (!rewriting) {
         EXPECT_GT(compared, 0u);
     }
 }
