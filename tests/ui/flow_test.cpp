@@ -329,31 +329,54 @@ TEST_F(Flow, FileChangedWhileTheQuestionIsOpenIsNotWritten) {
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
-TEST_F(Flow, UsesTheTagsOfTheMomentOfTheClick) {
-    const std::string path = file("a.srt", kSrt);
-    // 30 -> 3 -> "" -> 1: the box shows 1, the tags hold 3 and 5.
-    platform_.backspace(ControlId::size_box);
-    platform_.backspace(ControlId::size_box);
-    platform_.type(ControlId::size_box, "1");
-    click(path, {MessageAnswer::yes, MessageAnswer::ok});
-    run();
-    EXPECT_EQ(slurp(path), converted(kSrt, std::string(kStyleTagStem) + "3}",
-                                     std::string(kPromoTagStem) + "5}"));
-}
-
-TEST_F(Flow, Utf8FileTakesTheSizeOfTheMomentOfTheClick) {
-    // The size box decides for UTF-8 files too, though their tags are built anew.
-    const std::string text = "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE4\xB8\xAD\r\n";
-    const std::string path = file("u8.srt", text);
-    platform_.backspace(ControlId::size_box);
-    platform_.backspace(ControlId::size_box);
-    platform_.paste(ControlId::size_box, "4\xA3\xB5");  // 4５
-    click(path, {MessageAnswer::yes, MessageAnswer::ok});
-    run();
-    ConversionOptions options;
-    options.size = "4\xA3\xB5";
-    EXPECT_EQ(slurp(path), convert_file(text, options).output);
-    EXPECT_NE(slurp(path), convert_file(text, ConversionOptions{}).output);
+// The size of the moment of the click decides, for every code page: the
+// last text the size box accepted (a refused "1" keeps the 3 before it).
+TEST_F(Flow, UsesTheSizeOfTheMomentOfTheClick) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string typed;  // after two backspaces: 30 -> 3 -> ""
+        bool pasted;
+        std::string size;  // what a conversion takes
+    };
+    const std::vector<Case> cases = {
+        {"GBK, a refused text typed", kSrt, "1", false, "3"},
+        {"UTF-8, full-width digits pasted",
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE4\xB8\xAD\r\n", "4\xA3\xB5", true,
+         "4\xA3\xB5"},  // 4５
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("a.srt", c.bytes);
+        ScriptedPlatform platform;
+        Application app(platform);
+        platform.backspace(ControlId::size_box);
+        platform.backspace(ControlId::size_box);
+        if (c.pasted) {
+            platform.paste(ControlId::size_box, c.typed);
+        } else {
+            platform.type(ControlId::size_box, c.typed);
+        }
+        platform.answer_dialog(path);
+        platform.answer_message(MessageAnswer::yes);
+        platform.answer_message(MessageAnswer::ok);
+        platform.click(ControlId::open_button);
+        ASSERT_EQ(app.run(dir_ / "bigsub"), kExitNormal);
+        ConversionOptions options;
+        options.size = c.size;
+        EXPECT_EQ(slurp(path), convert_file(c.bytes, options).output);
+        EXPECT_NE(slurp(path), convert_file(c.bytes, ConversionOptions{}).output);
+    }
+    // The GBK file's tags are the size box's, as the box builds them.
+    EXPECT_EQ(
+        convert_file(kSrt,
+                     [] {
+                         ConversionOptions options;
+                         options.size = "3";
+                         return options;
+                     }())
+            .output,
+        converted(kSrt, std::string(kStyleTagStem) + "3}", std::string(kPromoTagStem) + "5}"));
 }
 
 // The forms for other players, chosen at start: font overwrites the file,
