@@ -42,7 +42,7 @@ reported() {  # REPORT WHICH
 # The height measured on the picture's lower (after) or upper (now) frame.
 picture_height() {  # PICTURE WHICH FRAME_HEIGHT
     local width height band
-    read -r width height < <(identify -format '%w %h' "$1")
+    read -r width height < <(identify -format '%w %h\n' "$1")
     band=$((height / 2 - $3))
     if [ "$2" = now ]; then
         convert "$1" -crop "${width}x$3+0+$band" +repage -fuzz 10% -trim -format %h info:
@@ -90,6 +90,16 @@ for input in utf8 gbk utf16; do
             done
         done
     done
+done
+
+echo "== the labels, drawn in their bands unstretched"
+for frame in 1920x1080 1280x720; do
+    picture=utf8-font-30-$frame.png
+    read -r width height < <(identify -format '%w %h\n' "$picture")
+    band=$((height / 2 - ${frame#*x}))
+    label=$(convert "$picture" -crop "${width}x$band+0+0" +repage -fuzz 10% -trim -format %h info:)
+    check "$frame: the label is $label px high in its $band px band" \
+        "[ $((label * 100)) -ge $((band * 30)) ] && [ $((label * 100)) -le $((band * 80)) ]"
 done
 
 echo "== --at: before, inside, between and after the cues"
