@@ -87,6 +87,7 @@ std::string conflict(CommandOptions& options) {
         return "--scale takes none of --size, --form, --font, --outline-colour, "
                "--no-captions, --line-ends, --overwrite";
     }
+    if (options.scale_signs && !options.scale) return "--scale-signs goes with --scale";
     if (!options.scale && !options.look.empty() &&
         !form_entry(options.conversion.form).takes_look) {
         return "--outline, --shadow, --box and --margin go with --scale or --form ass";
@@ -191,12 +192,13 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             const bool script = is_script_name(file) || (file == "-" && piped_script);
             if (options.scale || (options.undo && script)) {
                 const ScriptStreams io{source, out, messages, found};
-                const bool done =
+                const ScriptScale scale{
+                    *options.scale, options.look,
+                    options.scale_signs ? SignScaling::whole : SignScaling::kept};
+                finished.done =
                     options.scale
-                        ? scale_script_file(file, *options.scale, options.look,
-                                            options.conversion.encoding, output, io)
+                        ? scale_script_file(file, scale, options.conversion.encoding, output, io)
                         : undo_scaled_script(file, options.conversion.encoding, output, io);
-                finished.done = done ? Done::changed : Done::failed;
             } else {
                 SubtitleJob subtitles(options, source, out, messages, quiet);
                 subtitles.dry_run_shows_encoding = options.recursive;

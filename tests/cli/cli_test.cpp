@@ -268,7 +268,7 @@ TEST_F(Cli, OptionsReachTheConversionForEveryEncoding) {
                                "--outline-colour", "000000", "--no-captions", "--size", "40", a});
         EXPECT_EQ(r.status, kExitOk) << r.err;
         EXPECT_EQ(r.err, "1 timing lines: " + a + "\n");
-        const ConvertedFile expected = convert_file(input, options);
+        const ConvertedOutput expected = convert_file(input, options);
         ASSERT_TRUE(expected.ok);
         EXPECT_EQ(slurp(a), expected.output);
         EXPECT_NE(slurp(a), input);
@@ -381,7 +381,7 @@ TEST_F(Cli, ConvertingAgainWithOtherOptionsEqualsConvertingOnce) {
             const Outcome r = run(args2);
             EXPECT_EQ(r.status, kExitOk) << shown << r.err;
             args2.pop_back();
-            const ConvertedFile once = convert_file(input.bytes, options_from(args2));
+            const ConvertedOutput once = convert_file(input.bytes, options_from(args2));
             ASSERT_TRUE(once.ok) << shown;
             EXPECT_EQ(slurp(a), once.output) << shown;
             // Once more with the same options: nothing to write.
