@@ -194,7 +194,7 @@ Panels subtitle_panels(const CommandOptions& options, const std::string& name,
     // A conversion starts from the file without what BigSub put in before.
     const Unconverted earlier = unconvert_file(part, conversion);
     const ByteBuffer original = earlier.found ? earlier.original() : ByteBuffer();
-    const ConvertedFile converted =
+    const ConvertedOutput converted =
         convert_file(earlier.found ? std::string_view(original) : part, conversion);
     if (!converted.ok) throw Failed{converted.error + "; no picture written"};
 
