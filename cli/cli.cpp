@@ -73,7 +73,8 @@ std::string conflict(CommandOptions& options) {
         return "--scale takes none of --size, --form, --font, --outline-colour, "
                "--no-captions, --line-ends, --overwrite";
     }
-    if (!options.scale && !options.look.empty() && options.conversion.form != Form::ass) {
+    if (!options.scale && !options.look.empty() &&
+        !form_entry(options.conversion.form).takes_look) {
         return "--outline, --shadow, --box and --margin go with --scale or --form ass";
     }
     options.conversion.look = options.look;

@@ -31,7 +31,7 @@ public:
 private:
     Done convert_or_throw(const std::string& file, Output output);
     Done undo_or_throw(const std::string& file, Output output);
-    Done undo_script(const std::string& file, Output output);
+    Done undo_side_file(const std::string& file, Output output);
     Done report(std::string_view what, const std::string& file, Done done);
     Done fail(const std::string& file, const std::string& why);
     ReadResult read(const std::string& file);

@@ -13,7 +13,7 @@
 
 namespace bigsub {
 
-// The output forms; core/forms.h has what each one is and does.
+// The output forms; core/forms/forms.h has what each one is and does.
 enum class Form {
     braces,  // the style tag on a line after each timing line (VSFilter family)
     font,    // each cue's text in <font face size> (FFmpeg, mpv, VLC)
