@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files/buffered_writer.h"
+#include "files/create_steps.h"
 #include "files/file_io.h"
 #include "files/replace_steps.h"
 #include "files/win32/win32_names.h"
@@ -699,55 +700,73 @@ std::optional<std::string> name_taken(const std::string& path, bool& regular) {
     return "exists already; left alone";
 }
 
-// Gives the path to a new file with the content, complete or not at all: a
-// file of that name, there before or come meanwhile, is never replaced.
-WriteResult create_at(const std::string& path, const ContentSource& content) {
-    bool regular = false;
-    if (const auto why = name_taken(path, regular)) return refused(*why, regular);
-    const std::string directory = directory_of(path);
-    remove_stale_temporaries(directory);
-    Handle file(INVALID_HANDLE_VALUE);
-    std::string temporary;
-    if (std::string error = create_temporary_in(directory, file, temporary); !error.empty()) {
-        return refused(std::move(error), false);
-    }
-    // Deleted on close until complete; by name once it is.
-    struct RemoveTemporary {
-        Handle& file;
-        std::string& name;
-        ~RemoveTemporary() {
-            file.close();
-            if (!name.empty()) {
-                SetFileAttributesW(system_path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(system_path(name).c_str());
-            }
-        }
-    } remove_temporary{file, temporary};
+// Creating a file at a path, complete or not at all: a file of that name,
+// there before or come meanwhile, is never replaced. The temporary file is
+// deleted when closed until it is complete, and by name once it is.
+class Win32CreateSteps final : public CreateSteps {
+public:
+    explicit Win32CreateSteps(std::string path) : path_(std::move(path)) {}
 
-    std::string error = write_content(
-        [&file](std::string_view bytes) { return write_all(file.get(), bytes); }, content);
-    if (error.empty() && FlushFileBuffers(file.get()) == 0) {
-        error = system_error("cannot write", GetLastError());
+    std::optional<std::string> name_taken(bool& regular) override {
+        return bigsub::name_taken(path_, regular);
     }
-    if (error.empty() && (!set_attributes(file.get(), FILE_ATTRIBUTE_NORMAL) ||
-                          !delete_on_close(file.get(), false) || !file.close())) {
-        error = system_error("cannot write", GetLastError());
+
+    std::string create_temporary() override {
+        const std::string directory = directory_of(path_);
+        remove_stale_temporaries(directory);
+        return create_temporary_in(directory, file_, temporary_);
     }
-    if (!error.empty()) return refused(std::move(error), false);
-    // Without MOVEFILE_REPLACE_EXISTING the move never replaces anything.
-    if (MoveFileExW(system_path(temporary).c_str(), system_path(path).c_str(),
-                    MOVEFILE_WRITE_THROUGH) == 0) {
-        const DWORD failed = GetLastError();
-        if (failed == ERROR_ALREADY_EXISTS || failed == ERROR_FILE_EXISTS) {
-            const auto why = name_taken(path, regular);
-            return refused(why.value_or("exists already; left alone"), regular);
+
+    std::string write(std::string_view bytes) override { return write_all(file_.get(), bytes); }
+
+    std::string flush() override {
+        if (FlushFileBuffers(file_.get()) == 0 ||
+            !set_attributes(file_.get(), FILE_ATTRIBUTE_NORMAL) ||
+            !delete_on_close(file_.get(), false) || !file_.close()) {
+            return system_error("cannot write", GetLastError());
         }
-        return refused(system_error("cannot create", failed), false);
+        return {};
     }
-    temporary.clear();
-    WriteResult result;
-    result.ok = true;
-    return result;
+
+    std::string give_name(bool& taken) override {
+        // Without MOVEFILE_REPLACE_EXISTING the move never replaces anything.
+        if (MoveFileExW(system_path(temporary_).c_str(), system_path(path_).c_str(),
+                        MOVEFILE_WRITE_THROUGH) == 0) {
+            const DWORD failed = GetLastError();
+            taken = failed == ERROR_ALREADY_EXISTS || failed == ERROR_FILE_EXISTS;
+            return system_error("cannot create", failed);
+        }
+        temporary_.clear();
+        return {};
+    }
+
+    // The move is written through; a folder cannot be flushed by name.
+    std::string sync_folder() override { return {}; }
+
+    void discard() override {
+        file_.close();
+        if (!temporary_.empty()) {
+            SetFileAttributesW(system_path(temporary_).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(system_path(temporary_).c_str());
+        }
+        temporary_.clear();
+    }
+
+private:
+    std::string path_;
+    Handle file_{INVALID_HANDLE_VALUE};
+    std::string temporary_;  // the temporary file's path
+};
+
+WriteResult create_at(const std::string& path, const ContentSource& content) {
+    Win32CreateSteps steps(path);
+    return create_file(steps, content);
+}
+
+// Beside the name the file was read by, as on Linux, not where a link led.
+std::string beside(const FileOrigin& origin, std::string_view name) {
+    const std::string& named = origin.named_path().empty() ? origin.name() : origin.named_path();
+    return in_folder(directory_of(named), name);
 }
 
 }  // namespace
@@ -769,9 +788,7 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
         name.find_first_of("\\/") != std::string::npos) {
         return refused("not a file name", false);
     }
-    // Beside the name it was read by, as on Linux, not where a link led.
-    const std::string& named = origin.named_path().empty() ? origin.name() : origin.named_path();
-    const std::string path = in_folder(directory_of(named), name);
+    const std::string path = beside(origin, name);
     bool regular = false;
     const auto why = name_taken(path, regular);
     if (!why) return create_at(path, content);
@@ -803,6 +820,10 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
     const FileOrigin target(-1, path, identity_of(info, existing.get()));
     existing.close();
     return replace_file(target, content);
+}
+
+std::unique_ptr<CreateSteps> system_create_steps(const FileOrigin& origin, std::string_view name) {
+    return std::make_unique<Win32CreateSteps>(beside(origin, name));
 }
 
 ReadResult read_beside(const FileOrigin& origin, std::string_view name) {
