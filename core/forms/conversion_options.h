@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/ass/ass_scale.h"
+#include "core/ass/ass_look.h"
 #include "core/codecs/codec.h"
 #include "core/style/style_tags.h"
 #include "core/text/byte_text.h"

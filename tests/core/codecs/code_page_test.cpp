@@ -239,7 +239,7 @@ TEST(CodePages, ConvertingKeepsWhatAFileIsReadAs) {
             if (form.output != FormOutput::file_encoding) continue;
             ConversionOptions options;
             options.form = form.form;
-            const ConvertedFile once = convert_file(original, options);
+            const ConvertedOutput once = convert_file(original, options);
             ASSERT_TRUE(once.ok) << once.error;
             EXPECT_EQ(encoding_name(detect_encoding(once.output)), encoding_name(before))
                 << form.name << ": " << original;
@@ -372,7 +372,7 @@ TEST(CodePages, InsertsAreValidInTheStrictCodePagePlayersRead) {
     for (const StrictCase& c : cases) {
         ConversionOptions options;
         options.encoding = c.encoding;
-        const ConvertedFile result = convert_file(many, options);
+        const ConvertedOutput result = convert_file(many, options);
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_TRUE(result.output.starts_with("00:00:01,000 --> x\r\r\n" + c.promo + "\r\n" +
                                               c.style + "\r\n"))
@@ -403,7 +403,7 @@ TEST(CodePages, InsertsAreValidInTheStrictCodePagePlayersRead) {
         ConversionOptions options;
         options.encoding = c.encoding;
         options.font = c.font;
-        const ConvertedFile result = convert_file("00:00:01,000 --> x\r\nA\r\n", options);
+        const ConvertedOutput result = convert_file("00:00:01,000 --> x\r\nA\r\n", options);
         EXPECT_EQ(result.ok, c.bytes != nullptr) << c.font;
         if (c.bytes != nullptr) {
             EXPECT_NE(result.output.find("\\fn" + std::string(c.bytes) + "\\fs30"),
@@ -436,6 +436,23 @@ TEST(CodePages, NamedOnTheCommandLineByAnyOfTheirNames) {
         EXPECT_EQ(codec->encoding, encoding) << name;
     }
     EXPECT_EQ(codec_named("klingon"), nullptr);
+    // Every row is found by its encoding, its name and each of its aliases,
+    // and a Windows code-page number names one row only.
+    for (const Codec& codec : all_codecs()) {
+        EXPECT_EQ(&codec_of(codec.encoding), &codec) << codec.name;
+        EXPECT_EQ(codec_named(codec.name), &codec) << codec.name;
+        for (std::string_view aliases = codec.aliases; !aliases.empty();) {
+            const std::size_t end = std::min(aliases.find(' '), aliases.size());
+            EXPECT_EQ(codec_named(aliases.substr(0, end)), &codec) << aliases.substr(0, end);
+            aliases.remove_prefix(std::min(end + 1, aliases.size()));
+        }
+        for (const Codec& other : all_codecs()) {
+            if (&other != &codec && codec.windows_code_page != 0) {
+                EXPECT_NE(other.windows_code_page, codec.windows_code_page) << codec.name;
+            }
+        }
+        EXPECT_EQ(codec.stepping == Stepping::single_byte, codec.high != nullptr) << codec.name;
+    }
 }
 
 TEST(CodePages, Utf16WithoutItsByteOrderMarkWhenNamed) {
