@@ -32,7 +32,8 @@ constexpr std::string_view kUsage =
     "Usage: bigsub-cli [OPTION]... [--] FILE...\n"
     "       bigsub-cli --scale PERCENT [OPTION]... [--] SCRIPT...\n"
     "       bigsub-cli --undo [OPTION]... [--] FILE|SCRIPT...\n"
-    "       bigsub-cli [OPTION]... --recursive FOLDER...\n";
+    "       bigsub-cli [OPTION]... --recursive FOLDER...\n"
+    "       bigsub-cli --preview PICTURE.png [OPTION]... [--] FILE|SCRIPT\n";
 constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
     "timing line it inserts a style tag (font, font size, outline colour) and\n"
