@@ -19,10 +19,11 @@ struct Unconverted {
     bool found = false;  // something the conversion inserts was taken out
     // The text without it, as a conversion takes it: in the same codec, its
     // code page the original's (a detected one is detected again, since the
-    // inserts may have swayed it). The text as it was read when not found.
+    // inserts may have swayed it). Only when found: the text as it was read
+    // is not copied.
     SubtitleText text;
     // The file's bytes without it, in the file's own encoding, byte order
-    // mark and all: what --undo writes back.
+    // mark and all: what --undo writes back. Only when found.
     ByteBuffer original() const;
 };
 

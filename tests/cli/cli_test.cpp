@@ -203,40 +203,86 @@ TEST_F(Cli, AFailedFileIsReportedAndTheOthersAreStillDone) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST_F(Cli, FileWithAZeroByteIsLeftAlone) {
-    // UTF-16 text without its byte order mark: every other byte is zero.
-    const std::string utf16(
-        "\r\n"
-        "1\0\r\0\n\0",
-        8);
-    const std::string a = file("a.srt", utf16);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{a}, {"--stdout", a}, {"--dry-run", a}}) {
-        const Outcome r = run(args);
-        EXPECT_EQ(r.status, kExitFailed);
-        EXPECT_NE(r.err.find("holds a zero byte at offset 3"), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
+// What cannot be converted and written back is refused with the reason,
+// in place, to standard output and in a dry run alike, and left as it was.
+TEST_F(Cli, RefusedFilesAreLeftAsTheyWere) {
+    struct Refused {
+        const char* what;
+        std::string bytes;  // empty: a folder of that name
+        std::vector<std::string> options;
+        const char* reason;
+        bool read_only = false;
+    };
+    const std::vector<Refused> cases = {
+        // UTF-16 text without its byte order mark: every other byte is zero.
+        {"zero byte", std::string("\r\n1\0\r\0\n\0", 8), {}, "holds a zero byte at offset 3"},
+        {"UTF-32",
+         std::string("\xFF\xFE\0\0"
+                     "1\0\0\0\r\0\0\0\n\0\0\0",
+                     16),
+         {},
+         "is UTF-32"},
+        {"invalid UTF-16",
+         std::string("\xFF\xFE"
+                     "1\0\x00\xDC",
+                     6),
+         {},
+         "lone low surrogate"},
+        {"named UTF-16 cut short",
+         std::string("1\0\r", 3),
+         {"--encoding", "UTF-16LE"},
+         "odd number of bytes"},
+        {"folder", "", {}, "is a directory"},
+        {"read-only, even for root", kSrt, {}, "is read-only; left unchanged", true},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const std::string a = (dir_ / "a.srt").string();
+        if (c.bytes.empty()) {
+            fs::create_directory(a);
+        } else {
+            write_bytes(a, c.bytes);
+        }
+        if (c.read_only) {
+            fs::permissions(a,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        for (const std::string_view output : {"", "--stdout", "--dry-run"}) {
+            if (c.read_only && !output.empty()) continue;  // only a write is refused
+            std::vector<std::string> args = c.options;
+            if (!output.empty()) args.emplace_back(output);
+            args.push_back(a);
+            const Outcome r = run(args);
+            EXPECT_EQ(r.status, kExitFailed) << output;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << output;
+        }
+        if (c.bytes.empty()) {
+            EXPECT_TRUE(fs::is_directory(a));
+        } else {
+            EXPECT_EQ(slurp(a), c.bytes);
+            if (!c.read_only) {
+                EXPECT_EQ(run({"-"}, c.bytes).status, kExitFailed);
+            }
+        }
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
     }
-    EXPECT_EQ(slurp(a), utf16);
-    EXPECT_EQ(run({"-"}, utf16).status, kExitFailed);
 }
 
-TEST_F(Cli, DirectoryIsNoTarget) {
-    fs::create_directory(dir_ / "sub.srt");
-    const Outcome r = run({(dir_ / "sub.srt").string()});
-    EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_NE(r.err.find("is a directory"), std::string::npos);
-    EXPECT_TRUE(fs::is_directory(dir_ / "sub.srt"));
-}
-
-TEST_F(Cli, ReadOnlyFileFailsEvenForRoot) {
-    const std::string a = file("a.srt", kSrt);
-    fs::permissions(a, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const Outcome r = run({a});
-    EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_NE(r.err.find("is read-only; left unchanged"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(a), kSrt);
-    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+// A named UTF-16 needs no byte order mark: its zero bytes are its own.
+TEST_F(Cli, NamedUtf16WithoutItsMarkIsConverted) {
+    std::string utf16;
+    append_utf16("1\r\n00:00:01,000 --> 00:00:04,000\r\n\xE4\xBD\xA0\xE5\xA5\xBD\r\n", false,
+                 utf16);
+    const std::string a = file("a.srt", utf16);
+    const Outcome r = run({"--encoding", "UTF-16LE", a});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    ConversionOptions options;
+    options.encoding = Encoding::utf16le;
+    EXPECT_EQ(slurp(a), convert_file(utf16, options).output);
+    EXPECT_NE(slurp(a), utf16);
 }
 
 TEST_F(Cli, BadOptionValuesAreUsageErrors) {

@@ -497,6 +497,39 @@ TEST(ConvertFile, AssFormTurnsSrtMarkupIntoTags) {
     }
 }
 
+// Every form puts the captions at the 1st, 157th, 486th, 713th and 1051st
+// cue, each on one line of its own: what the captions add grows exactly
+// there, and nowhere else, however long the file.
+TEST(ConvertFile, CaptionsGoToTheSameCuesInEveryForm) {
+    for (const PromoCaption& caption : promo_captions) {
+        EXPECT_EQ(caption.text.find_first_of(std::string("\r\n\0", 3)), std::string_view::npos);
+        EXPECT_EQ(caption.latin.find_first_of(std::string("\r\n\0", 3)), std::string_view::npos);
+    }
+    const auto cues = [](int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) {
+            text += std::to_string(i) + "\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n";
+        }
+        return text;
+    };
+    for (const FormEntry& entry : kForms) {
+        SCOPED_TRACE(entry.name);
+        // What the captions add to a file of `count` cues.
+        const auto added = [&](int count) {
+            ConversionOptions options = with_form(entry.form);
+            const std::size_t with = convert_file(cues(count), options).output.size();
+            options.captions = false;
+            return with - convert_file(cues(count), options).output.size();
+        };
+        for (const int cue : {1, 157, 486, 713, 1051}) {
+            EXPECT_LT(added(cue - 1), added(cue)) << cue;
+            EXPECT_EQ(added(cue), added(cue + 1)) << cue;
+        }
+        EXPECT_EQ(added(0), 0u);
+        EXPECT_EQ(added(1100), added(1052));
+    }
+}
+
 TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
     std::string text;
     for (int i = 0; i < 1100; ++i) text += "00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n";
