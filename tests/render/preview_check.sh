@@ -87,6 +87,14 @@ for input in utf8 gbk utf16; do
                 [ "$form" = ass ] && { out="$name.ass"; enc=; }
                 ff=$(ffmpeg_height "$out" "$enc" "$frame" 2)
                 check "$name: preview $after px, FFmpeg $ff px" "within5 $after $ff"
+                # The converted file previewed as it is now: as FFmpeg draws it.
+                again=(--form "$form" --size "$size" --no-captions "$out")
+                [ "$form" = ass ] && again=(--scale 100 "$out")
+                "$cli" --preview "$name-again.png" --preview-size "$frame" "${again[@]}" \
+                    2>"$name-again.report"
+                converted_now=$(reported "$name-again.report" now)
+                check "$name: the converted file now $converted_now px, FFmpeg $ff px" \
+                    "within5 $converted_now $ff"
             done
         done
     done
