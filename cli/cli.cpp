@@ -18,6 +18,7 @@
 #include "cli/progress.h"
 #include "cli/script_job.h"
 #include "cli/subtitle_job.h"
+#include "cli/video_job.h"
 #include "core/forms/forms.h"
 #include "core/style/style_tags.h"
 #include "files/folder_walk.h"
@@ -165,14 +166,21 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     struct Finished {
         Done done = Done::failed;
         std::string messages;
+        bool video = false;
     };
     Progress quiet(err, false);
+    std::size_t videos = 0;
     const auto handle = [&](const std::string& file) {
         std::ostringstream messages;
         Finished finished;
         try {
             const bool script = is_script_name(file) || (file == "-" && piped_script);
-            if (options.scale || (options.undo && script)) {
+            if (is_video_file_name(file)) {
+                // Videos go one at a time (see below): the terminal is theirs.
+                VideoJob video(options, messages, err_is_terminal ? &err : nullptr);
+                finished.done = video.convert(file, output);
+                finished.video = true;
+            } else if (options.scale || (options.undo && script)) {
                 const ScriptStreams io{source, out, messages};
                 const bool done =
                     options.scale
@@ -196,13 +204,18 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         progress.clear();
         err << finished.messages;
         count(finished.done);
+        videos += finished.video ? 1 : 0;
     };
     // Standard input and standard output are one each: a run that uses them
     // goes one file at a time.
     const bool one_at_a_time =
         output == Output::standard_output ||
         std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
-    const unsigned threads = one_at_a_time ? 1 : options.jobs.value_or(default_jobs());
+    // A video takes the disk for itself, and shows its progress line.
+    const bool any_video =
+        std::any_of(options.files.begin(), options.files.end(),
+                    [](const std::string& file) { return is_video_file_name(file); });
+    const unsigned threads = one_at_a_time || any_video ? 1 : options.jobs.value_or(default_jobs());
     if (!options.recursive) {
         run_in_order<Finished>(
             options.files.size(), threads, [&](std::size_t i) { return handle(options.files[i]); },
@@ -213,18 +226,26 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     static constexpr std::string_view kSubtitles[] = {".srt"};
     static constexpr std::string_view kScripts[] = {".ass", ".ssa"};
     static constexpr std::string_view kBoth[] = {".srt", ".ass", ".ssa"};
-    const std::span<const std::string_view> extensions =
-        options.scale  ? std::span<const std::string_view>(kScripts)
-        : options.undo ? std::span<const std::string_view>(kBoth)
-                       : std::span<const std::string_view>(kSubtitles);
+    using Names = std::span<const std::string_view>;
+    const Names chosen = options.scale  ? Names(kScripts)
+                         : options.undo ? Names(kBoth)
+                                        : Names(kSubtitles);
+    // Videos too, but with --scale, which is for the scripts of a library.
+    std::vector<std::string_view> extensions(chosen.begin(), chosen.end());
+    if (!options.scale) {
+        for (const std::string_view video : video_extensions()) extensions.push_back(video);
+    }
     std::vector<FoundFile> found;
     for (const std::string& folder : options.files) {
         std::vector<FoundFile> below = find_files_below(folder, extensions);
         found.insert(found.end(), std::make_move_iterator(below.begin()),
                      std::make_move_iterator(below.end()));
     }
+    const bool found_video = std::any_of(found.begin(), found.end(), [](const FoundFile& entry) {
+        return is_video_file_name(entry.path);
+    });
     run_in_order<Finished>(
-        found.size(), threads,
+        found.size(), found_video ? 1 : threads,
         [&](std::size_t i) {
             const FoundFile& entry = found[i];
             if (entry.error.empty()) return handle(entry.path);
@@ -241,6 +262,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
                                                   : " converted, ";
     err << changed << verb << failed << " failed";
     if (unchanged > 0) err << ", " << unchanged << " unchanged";
+    if (videos > 0) err << " (" << videos << (videos == 1 ? " video" : " videos") << ")";
     err << '\n';
     return failed == 0 ? kExitOk : kExitFailed;
 }

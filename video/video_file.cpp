@@ -1,0 +1,720 @@
+// The container side of video files, over FFmpeg's libavformat: read
+// through the file the read opened, write through the safe replace, every
+// packet copied as it is, the companions' packets made beside their
+// originals' in the one pass.
+#include "video/video_file.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "files/file_io.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+}
+
+namespace bigsub {
+namespace {
+
+constexpr int kBufferSize = 1 << 18;
+
+enum class Container { matroska, webm, mp4, mov };
+
+std::string lower_extension(std::string_view file) {
+    const std::size_t dot = file.rfind('.');
+    const std::size_t slash = file.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return {};
+    }
+    std::string extension(file.substr(dot));
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+
+std::optional<Container> container_of(std::string_view file) {
+    const std::string extension = lower_extension(file);
+    if (extension == ".mkv" || extension == ".mka") return Container::matroska;
+    if (extension == ".webm") return Container::webm;
+    if (extension == ".mp4" || extension == ".m4v") return Container::mp4;
+    if (extension == ".mov") return Container::mov;
+    return std::nullopt;
+}
+
+const char* muxer_of(Container container) {
+    switch (container) {
+        case Container::matroska:
+            return "matroska";
+        case Container::webm:
+            return "webm";
+        case Container::mp4:
+            return "mp4";
+        case Container::mov:
+            return "mov";
+    }
+    return "matroska";
+}
+
+std::string av_error_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// The library's objects, freed however a conversion ends.
+struct InputDeleter {
+    void operator()(AVFormatContext* context) const {
+        if (context == nullptr) return;
+        AVIOContext* io = context->pb;
+        avformat_close_input(&context);
+        if (io != nullptr) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+};
+using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
+
+struct OutputDeleter {
+    void operator()(AVFormatContext* context) const {
+        if (context == nullptr) return;
+        AVIOContext* io = context->pb;
+        context->pb = nullptr;
+        avformat_free_context(context);
+        if (io != nullptr) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+};
+using Output = std::unique_ptr<AVFormatContext, OutputDeleter>;
+
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+
+// Reading: from any place in something of a known size.
+struct Source {
+    std::function<std::int64_t(std::int64_t, char*, std::size_t)> read_at;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+};
+
+int read_source(void* opaque, std::uint8_t* data, int size) {
+    auto* source = static_cast<Source*>(opaque);
+    const std::int64_t got = source->read_at(source->position, reinterpret_cast<char*>(data),
+                                             static_cast<std::size_t>(size));
+    if (got < 0) return AVERROR(EIO);
+    if (got == 0) return AVERROR_EOF;
+    source->position += got;
+    return static_cast<int>(got);
+}
+
+std::int64_t seek_to(std::int64_t& position, std::int64_t size, std::int64_t offset, int whence) {
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += position;
+            break;
+        case SEEK_END:
+            offset += size;
+            break;
+        default:
+            return -1;
+    }
+    if (offset < 0) return -1;
+    position = offset;
+    return offset;
+}
+
+std::int64_t seek_source(void* opaque, std::int64_t offset, int whence) {
+    auto* source = static_cast<Source*>(opaque);
+    return seek_to(source->position, source->size, offset, whence);
+}
+
+Input open_source(Source& source, std::string& error) {
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
+    AVIOContext* io = buffer == nullptr ? nullptr
+                                        : avio_alloc_context(buffer, kBufferSize, 0, &source,
+                                                             read_source, nullptr, seek_source);
+    AVFormatContext* context = avformat_alloc_context();
+    if (io == nullptr || context == nullptr) {
+        if (io != nullptr) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        } else {
+            av_free(buffer);
+        }
+        avformat_free_context(context);
+        error = "not enough memory";
+        return nullptr;
+    }
+    context->pb = io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const int opened = avformat_open_input(&context, nullptr, nullptr, nullptr);
+    if (opened < 0) {
+        // avformat_open_input frees the context on failure, not our I/O.
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+        error = "cannot be read as a video (" + av_error_text(opened) + ")";
+        return nullptr;
+    }
+    return Input(context);
+}
+
+// Writing: through the replace's writer, which may go back.
+struct Sink {
+    SeekingWriter* writer = nullptr;
+    std::int64_t position = 0;
+    std::int64_t size = 0;
+};
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int write_sink(void* opaque, const std::uint8_t* data, int size) {
+#else
+int write_sink(void* opaque, std::uint8_t* data, int size) {
+#endif
+    auto* sink = static_cast<Sink*>(opaque);
+    if (!sink->writer->write(std::string_view(reinterpret_cast<const char*>(data),
+                                              static_cast<std::size_t>(size)))) {
+        return AVERROR(EIO);
+    }
+    sink->position += size;
+    sink->size = std::max(sink->size, sink->position);
+    return size;
+}
+
+int read_sink(void* opaque, std::uint8_t* data, int size) {
+    auto* sink = static_cast<Sink*>(opaque);
+    const std::int64_t got = sink->writer->read_back(sink->position, reinterpret_cast<char*>(data),
+                                                     static_cast<std::size_t>(size));
+    if (got < 0) return AVERROR(EIO);
+    if (got == 0) return AVERROR_EOF;
+    sink->position += got;
+    return static_cast<int>(got);
+}
+
+std::int64_t seek_sink(void* opaque, std::int64_t offset, int whence) {
+    auto* sink = static_cast<Sink*>(opaque);
+    const std::int64_t at = seek_to(sink->position, sink->size, offset, whence);
+    if (at < 0 || (whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) return at;
+    return sink->writer->seek(at) ? at : -1;
+}
+
+// An MP4 whose index comes before its media (for playing while it loads)
+// gets it there again.
+bool index_first(OpenedFile& file) {
+    std::int64_t at = 0;
+    for (int boxes = 0; boxes < 64 && at + 8 <= file.size; ++boxes) {
+        unsigned char head[16];
+        if (file.read_at(at, reinterpret_cast<char*>(head), 16) < 8) return false;
+        std::uint64_t size = (std::uint64_t{head[0]} << 24) | (std::uint64_t{head[1]} << 16) |
+                             (std::uint64_t{head[2]} << 8) | head[3];
+        const std::string_view type(reinterpret_cast<const char*>(head) + 4, 4);
+        if (type == "moov") return true;
+        if (type == "mdat") return false;
+        if (size == 1) {
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = (size << 8) | head[i];
+        }
+        if (size < 8) return false;
+        at += static_cast<std::int64_t>(size);
+    }
+    return false;
+}
+
+std::string metadata(const AVDictionary* dictionary, const char* key) {
+    const AVDictionaryEntry* entry = av_dict_get(dictionary, key, nullptr, 0);
+    return entry == nullptr ? std::string() : std::string(entry->value);
+}
+
+std::optional<TextKind> text_kind(AVCodecID codec) {
+    switch (codec) {
+        case AV_CODEC_ID_SUBRIP:
+        case AV_CODEC_ID_TEXT:
+            return TextKind::subrip;
+        case AV_CODEC_ID_ASS:
+        case AV_CODEC_ID_SSA:
+            return TextKind::ass;
+        case AV_CODEC_ID_WEBVTT:
+            return TextKind::webvtt;
+        case AV_CODEC_ID_MOV_TEXT:
+            return TextKind::mov_text;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool is_image_subtitle(AVCodecID codec) {
+    return codec == AV_CODEC_ID_HDMV_PGS_SUBTITLE || codec == AV_CODEC_ID_DVD_SUBTITLE ||
+           codec == AV_CODEC_ID_DVB_SUBTITLE || codec == AV_CODEC_ID_XSUB ||
+           codec == AV_CODEC_ID_DVB_TELETEXT || codec == AV_CODEC_ID_ARIB_CAPTION;
+}
+
+std::string_view bytes_of(const std::uint8_t* data, int size) {
+    return data == nullptr || size <= 0 ? std::string_view()
+                                        : std::string_view(reinterpret_cast<const char*>(data),
+                                                           static_cast<std::size_t>(size));
+}
+
+// What each input stream is, and what becomes of it.
+struct Track {
+    int index = 0;
+    std::optional<TextKind> kind;  // a text subtitle track
+    bool companion = false;        // one of ours, from an earlier run
+    bool image = false;
+    bool pairable = false;  // gets a companion in this container
+    bool was_default = false;
+};
+
+bool is_companion(const AVStream& stream, Container container) {
+    const AVCodecID codec = stream.codecpar->codec_id;
+    if (container == Container::matroska) {
+        return codec == AV_CODEC_ID_ASS && is_companion_title(metadata(stream.metadata, "title")) &&
+               bytes_of(stream.codecpar->extradata, stream.codecpar->extradata_size)
+                       .find("BigSub") != std::string_view::npos;
+    }
+    if (container == Container::mp4 || container == Container::mov) {
+        return codec == AV_CODEC_ID_MOV_TEXT &&
+               is_companion_title(metadata(stream.metadata, "handler_name"));
+    }
+    return false;
+}
+
+bool set_extradata(AVCodecParameters& parameters, std::string_view bytes) {
+    av_freep(&parameters.extradata);
+    parameters.extradata_size = 0;
+    parameters.extradata =
+        static_cast<std::uint8_t*>(av_mallocz(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (parameters.extradata == nullptr) return false;
+    std::memcpy(parameters.extradata, bytes.data(), bytes.size());
+    parameters.extradata_size = static_cast<int>(bytes.size());
+    return true;
+}
+
+class Remux {
+public:
+    Remux(AVFormatContext& input, Source& source, std::vector<Track>& tracks, Container container,
+          const VideoRequest& request, const CompanionMaker& maker, bool index_first)
+        : input_(input),
+          source_(source),
+          tracks_(tracks),
+          container_(container),
+          request_(request),
+          maker_(maker),
+          index_first_(index_first) {}
+
+    std::string error;
+
+    bool run(SeekingWriter& writer) {
+        sink_.writer = &writer;
+        if (!open_output()) return false;
+        if (!copy_packets()) return false;
+        const int ended = av_write_trailer(output_.get());
+        if (ended < 0) return fail("cannot be written (" + av_error_text(ended) + ")");
+        avio_flush(output_->pb);
+        if (output_->pb->error < 0) return fail("cannot be written");
+        return check(writer);
+    }
+
+private:
+    bool fail(std::string why) {
+        if (error.empty()) error = std::move(why);
+        return false;
+    }
+
+    bool open_output() {
+        AVFormatContext* context = nullptr;
+        const int made =
+            avformat_alloc_output_context2(&context, nullptr, muxer_of(container_), nullptr);
+        if (made < 0 || context == nullptr) return fail("cannot be written in its own format");
+        output_.reset(context);
+        auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
+        if (buffer == nullptr) return fail("not enough memory");
+        output_->pb =
+            avio_alloc_context(buffer, kBufferSize, 1, &sink_, read_sink, write_sink, seek_sink);
+        if (output_->pb == nullptr) {
+            av_free(buffer);
+            return fail("not enough memory");
+        }
+        output_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        av_dict_copy(&output_->metadata, input_.metadata, 0);
+        if (!copy_chapters()) return fail("not enough memory");
+
+        output_of_.assign(input_.nb_streams, -1);
+        for (Track& track : tracks_) {
+            if (track.companion) continue;
+            AVStream* in = input_.streams[track.index];
+            AVStream* out = avformat_new_stream(output_.get(), nullptr);
+            if (out == nullptr || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) {
+                return fail("not enough memory");
+            }
+            // The tag stays where the new container names the codec by it.
+            const unsigned tag = in->codecpar->codec_tag;
+            AVCodecID by_tag = AV_CODEC_ID_NONE;
+            if (output_->oformat->codec_tag != nullptr) {
+                by_tag = av_codec_get_id(output_->oformat->codec_tag, tag);
+            }
+            if (by_tag != in->codecpar->codec_id) out->codecpar->codec_tag = 0;
+            out->time_base = in->time_base;
+            out->avg_frame_rate = in->avg_frame_rate;
+            out->r_frame_rate = in->r_frame_rate;
+            out->sample_aspect_ratio = in->sample_aspect_ratio;
+            av_dict_copy(&out->metadata, in->metadata, 0);
+            out->disposition = in->disposition;
+            if (track.kind) {
+                // A companion takes its original's default flag; undoing
+                // gives it back.
+                const bool paired = track.pairable && !request_.undo;
+                out->disposition &= ~AV_DISPOSITION_DEFAULT;
+                if (!paired && track.was_default) out->disposition |= AV_DISPOSITION_DEFAULT;
+            }
+            output_of_[track.index] = out->index;
+        }
+        if (!request_.undo) {
+            companion_of_.assign(input_.nb_streams, -1);
+            for (const Track& track : tracks_) {
+                if (!track.pairable) continue;
+                if (!add_companion(track)) return false;
+            }
+        }
+        AVDictionary* options = nullptr;
+        if (container_ == Container::matroska) {
+            av_dict_set(&options, "default_mode", "passthrough", 0);
+        }
+        if (index_first_) av_dict_set(&options, "movflags", "+faststart", 0);
+        const int written = avformat_write_header(output_.get(), &options);
+        av_dict_free(&options);
+        if (written < 0) return fail("cannot be written (" + av_error_text(written) + ")");
+        return true;
+    }
+
+    bool copy_chapters() {
+        if (input_.nb_chapters == 0) return true;
+        output_->chapters =
+            static_cast<AVChapter**>(av_calloc(input_.nb_chapters, sizeof(AVChapter*)));
+        if (output_->chapters == nullptr) return false;
+        for (unsigned i = 0; i < input_.nb_chapters; ++i) {
+            const AVChapter* in = input_.chapters[i];
+            auto* out = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            if (out == nullptr) return false;
+            output_->chapters[output_->nb_chapters++] = out;
+            out->id = in->id;
+            out->time_base = in->time_base;
+            out->start = in->start;
+            out->end = in->end;
+            av_dict_copy(&out->metadata, in->metadata, 0);
+        }
+        return true;
+    }
+
+    bool add_companion(const Track& track) {
+        const AVStream* in = input_.streams[track.index];
+        AVStream* out = avformat_new_stream(output_.get(), nullptr);
+        if (out == nullptr) return fail("not enough memory");
+        AVCodecParameters& parameters = *out->codecpar;
+        parameters.codec_type = AVMEDIA_TYPE_SUBTITLE;
+        std::string header;
+        if (container_ == Container::matroska) {
+            parameters.codec_id = AV_CODEC_ID_ASS;
+            if (*track.kind == TextKind::ass) {
+                const auto scaled = maker_.scaled_header(
+                    bytes_of(in->codecpar->extradata, in->codecpar->extradata_size));
+                if (!scaled)
+                    return fail("its ASS track " + std::to_string(track.index) +
+                                " has a header that cannot be scaled");
+                header = *scaled;
+            } else {
+                header = maker_.text_header();
+            }
+        } else {
+            parameters.codec_id = AV_CODEC_ID_MOV_TEXT;
+            parameters.width = in->codecpar->width;
+            parameters.height = in->codecpar->height;
+            header = maker_.mov_text_description(
+                bytes_of(in->codecpar->extradata, in->codecpar->extradata_size));
+        }
+        if (!set_extradata(parameters, header)) return fail("not enough memory");
+        out->time_base = in->time_base;
+        const std::string language = metadata(in->metadata, "language");
+        if (!language.empty()) av_dict_set(&out->metadata, "language", language.c_str(), 0);
+        const std::string title =
+            maker_.title(language, metadata(in->metadata, "title"), *track.kind);
+        av_dict_set(&out->metadata, container_ == Container::matroska ? "title" : "handler_name",
+                    title.c_str(), 0);
+        out->disposition = in->disposition & ~AV_DISPOSITION_DEFAULT;
+        if (track.was_default) out->disposition |= AV_DISPOSITION_DEFAULT;
+        companion_of_[track.index] = out->index;
+        companion_header_.resize(input_.nb_streams);
+        companion_header_[track.index] =
+            std::string(bytes_of(in->codecpar->extradata, in->codecpar->extradata_size));
+        return true;
+    }
+
+    // The companion's data for an original packet; nothing when the
+    // original's data is not what its codec says.
+    std::optional<std::string> companion_data(const Track& track, std::string_view data) {
+        const std::size_t count = cues_[track.index]++;
+        if (container_ != Container::matroska) return maker_.mov_text_sample(data, count);
+        if (*track.kind == TextKind::ass) {
+            return maker_.scaled_event(companion_header_[track.index], data);
+        }
+        // WebVTT and SubRip packets may end in a line end the cue does not have.
+        while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.remove_suffix(1);
+        return maker_.event_for_text(data, *track.kind, count, count);
+    }
+
+    bool copy_packets() {
+        Packet packet(av_packet_alloc());
+        Packet companion(av_packet_alloc());
+        if (!packet || !companion) return fail("not enough memory");
+        cues_.assign(input_.nb_streams, 0);
+        auto last = std::chrono::steady_clock::now();
+        for (;;) {
+            const int read = av_read_frame(&input_, packet.get());
+            if (read == AVERROR_EOF) break;
+            if (read < 0) return fail("cannot be read to its end (" + av_error_text(read) + ")");
+            const int index = packet->stream_index;
+            if (index < 0 || static_cast<unsigned>(index) >= input_.nb_streams ||
+                output_of_[index] < 0) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            const Track& track = tracks_[static_cast<std::size_t>(index)];
+            const AVRational from = input_.streams[index]->time_base;
+            if (!request_.undo && track.pairable) {
+                const auto data = companion_data(track, bytes_of(packet->data, packet->size));
+                if (!data) {
+                    return fail("track " + std::to_string(index) +
+                                " holds an event that cannot be read");
+                }
+                av_packet_unref(companion.get());
+                if (av_new_packet(companion.get(), static_cast<int>(data->size())) < 0) {
+                    return fail("not enough memory");
+                }
+                std::memcpy(companion->data, data->data(), data->size());
+                companion->pts = packet->pts;
+                companion->dts = packet->dts;
+                companion->duration = packet->duration;
+                companion->flags = AV_PKT_FLAG_KEY;
+                companion->stream_index = companion_of_[index];
+                av_packet_rescale_ts(companion.get(), from,
+                                     output_->streams[companion->stream_index]->time_base);
+            }
+            const bool with_companion = !request_.undo && track.pairable;
+            packet->stream_index = output_of_[index];
+            packet->pos = -1;
+            av_packet_rescale_ts(packet.get(), from,
+                                 output_->streams[packet->stream_index]->time_base);
+            const int wrote = av_write_frame(output_.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (wrote < 0) return fail("cannot be written (" + av_error_text(wrote) + ")");
+            if (with_companion) {
+                const int also = av_write_frame(output_.get(), companion.get());
+                av_packet_unref(companion.get());
+                if (also < 0) return fail("cannot be written (" + av_error_text(also) + ")");
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (request_.progress && now - last >= std::chrono::milliseconds(200)) {
+                last = now;
+                request_.progress(source_.position, source_.size);
+            }
+        }
+        return true;
+    }
+
+    // The new file opens, and holds every stream it should, of the codecs
+    // they should be.
+    bool check(SeekingWriter& writer) {
+        Source written;
+        written.read_at = [&writer](std::int64_t offset, char* data, std::size_t count) {
+            return writer.read_back(offset, data, count);
+        };
+        written.size = sink_.size;
+        std::string why;
+        const Input reopened = open_source(written, why);
+        if (!reopened) return fail("came out unreadable (" + why + "); left unchanged");
+        unsigned wanted = 0;
+        for (unsigned i = 0; i < output_->nb_streams; ++i) {
+            // Matroska keeps attachments apart from the tracks; it gives
+            // them back as streams all the same.
+            ++wanted;
+        }
+        if (reopened->nb_streams != wanted) {
+            return fail("came out with " + std::to_string(reopened->nb_streams) + " streams of " +
+                        std::to_string(wanted));
+        }
+        for (unsigned i = 0; i < wanted; ++i) {
+            if (reopened->streams[i]->codecpar->codec_id !=
+                output_->streams[i]->codecpar->codec_id) {
+                return fail("came out with stream " + std::to_string(i) + " changed");
+            }
+        }
+        return true;
+    }
+
+    AVFormatContext& input_;
+    Source& source_;
+    std::vector<Track>& tracks_;
+    Container container_;
+    const VideoRequest& request_;
+    const CompanionMaker& maker_;
+    bool index_first_;
+    Output output_;
+    Sink sink_;
+    std::vector<int> output_of_;
+    std::vector<int> companion_of_;
+    std::vector<std::string> companion_header_;
+    std::vector<std::size_t> cues_;
+};
+
+VideoOutcome failed(std::string why) {
+    VideoOutcome outcome;
+    outcome.error = std::move(why);
+    return outcome;
+}
+
+std::string megabytes(std::int64_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+}  // namespace
+
+bool is_video_name(std::string_view file) {
+    return container_of(file).has_value();
+}
+
+std::string video_support_missing() {
+    return {};
+}
+
+VideoOutcome convert_video(const std::string& file, const VideoRequest& request) {
+    const auto container = container_of(file);
+    if (!container) return failed("is not a video file BigSub takes");
+    av_log_set_level(AV_LOG_QUIET);
+    OpenedFile opened = open_file(file);
+    if (!opened.ok) return failed(opened.error);
+    Source source;
+    source.read_at = [&opened](std::int64_t offset, char* data, std::size_t count) {
+        return opened.read_at(offset, data, count);
+    };
+    source.size = opened.size;
+    std::string why;
+    Input input = open_source(source, why);
+    if (!input) return failed(why + "; left unchanged");
+    const int found = avformat_find_stream_info(input.get(), nullptr);
+    if (found < 0) return failed("cannot be read as a video (" + av_error_text(found) + ")");
+
+    VideoOutcome outcome;
+    std::vector<Track> tracks(input->nb_streams);
+    std::vector<std::size_t> originals, companions;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream& stream = *input->streams[i];
+        Track& track = tracks[i];
+        track.index = static_cast<int>(i);
+        if (stream.codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+        const AVCodecID codec = stream.codecpar->codec_id;
+        const char* name = avcodec_get_name(codec);
+        const std::string language = metadata(stream.metadata, "language");
+        const std::string described = "track " + std::to_string(i) + " (" + name +
+                                      (language.empty() ? "" : ", " + language) + ")";
+        track.kind = text_kind(codec);
+        track.was_default = (stream.disposition & AV_DISPOSITION_DEFAULT) != 0;
+        if (is_image_subtitle(codec)) {
+            track.image = true;
+            outcome.image_tracks.push_back(described);
+        } else if (!track.kind) {
+            outcome.other_tracks.push_back(described);
+        } else if (is_companion(stream, *container)) {
+            track.companion = true;
+            companions.push_back(i);
+        } else if (*container == Container::matroska ||
+                   ((*container == Container::mp4 || *container == Container::mov) &&
+                    *track.kind == TextKind::mov_text)) {
+            track.pairable = true;
+            originals.push_back(i);
+        } else {
+            outcome.other_tracks.push_back(described);
+        }
+    }
+    if (!companions.empty()) {
+        // Companions follow their originals in order: each one's default
+        // flag is its original's.
+        if (companions.size() != originals.size()) {
+            return failed("its BigSub tracks no longer match its subtitle tracks (" +
+                          std::to_string(companions.size()) + " for " +
+                          std::to_string(originals.size()) + "); left unchanged");
+        }
+        for (std::size_t k = 0; k < companions.size(); ++k) {
+            const AVStream& companion = *input->streams[companions[k]];
+            const AVStream& original = *input->streams[originals[k]];
+            if (metadata(companion.metadata, "language") !=
+                metadata(original.metadata, "language")) {
+                return failed("its BigSub track " + std::to_string(companions[k]) +
+                              " no longer matches subtitle track " + std::to_string(originals[k]) +
+                              "; left unchanged");
+            }
+            tracks[originals[k]].was_default =
+                (companion.disposition & AV_DISPOSITION_DEFAULT) != 0;
+        }
+    }
+    outcome.replaced = static_cast<int>(companions.size());
+    if (request.undo ? companions.empty() : originals.empty()) {
+        outcome.result = VideoOutcome::Result::unchanged;
+        return outcome;
+    }
+    if (request.undo) {
+        for (const std::size_t original : originals) tracks[original].pairable = false;
+    } else {
+        outcome.companions = static_cast<int>(originals.size());
+    }
+    if (request.dry_run) {
+        outcome.result = VideoOutcome::Result::unchanged;
+        return outcome;
+    }
+
+    // The new file is about as large as the old one, and both are there
+    // until the replace.
+    const std::int64_t needed = opened.size + opened.size / 100 + (8 << 20);
+    const std::int64_t free = opened.free_space();
+    if (free >= 0 && free < needed) {
+        return failed("needs about " + megabytes(needed) + " free in its folder, " +
+                      megabytes(free) + " there; left unchanged");
+    }
+    const CompanionMaker maker(request.settings);
+    if (!maker.error().empty()) return failed(maker.error() + "; left unchanged");
+    const bool moov_first =
+        (*container == Container::mp4 || *container == Container::mov) && index_first(opened);
+    Remux remux(*input, source, tracks, *container, request, maker, moov_first);
+    const WriteResult written = replace_file_seeking(
+        opened.origin, [&remux](SeekingWriter& writer) { return remux.run(writer); });
+    if (!written.ok) {
+        std::string error = !remux.error.empty() ? remux.error : written.error;
+        if (written.failure == WriteResult::Failure::not_synced) {
+            error = written.error;
+        } else if (written.failure == WriteResult::Failure::changed_since_read) {
+            error = "changed since it was read";
+        }
+        if (written.failure != WriteResult::Failure::not_synced &&
+            error.find("left unchanged") == std::string::npos) {
+            error += "; left unchanged";
+        }
+        return failed(error);
+    }
+    outcome.result = VideoOutcome::Result::changed;
+    return outcome;
+}
+
+}  // namespace bigsub
