@@ -293,6 +293,27 @@ bool is_companion(const AVStream& stream, Container container) {
     return false;
 }
 
+// A mov_text sample description as the MP4 reader gives it ends in the
+// bitrate box the writer adds again: without this each rewrite would add
+// one more. The boxes after the 30 bytes of fixed fields, without it.
+std::string without_bitrate_box(std::string_view description) {
+    constexpr std::size_t kFixed = 30;
+    if (description.size() < kFixed) return std::string(description);
+    std::string kept(description.substr(0, kFixed));
+    std::size_t at = kFixed;
+    while (at + 8 <= description.size()) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(description[at + i]));
+        };
+        const std::uint32_t size = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+        if (size < 8 || size > description.size() - at) break;
+        if (description.substr(at + 4, 4) != "btrt") kept += description.substr(at, size);
+        at += size;
+    }
+    kept += description.substr(at);
+    return kept;
+}
+
 bool set_extradata(AVCodecParameters& parameters, std::string_view bytes) {
     av_freep(&parameters.extradata);
     parameters.extradata_size = 0;
@@ -368,6 +389,12 @@ private:
                 by_tag = av_codec_get_id(output_->oformat->codec_tag, tag);
             }
             if (by_tag != in->codecpar->codec_id) out->codecpar->codec_tag = 0;
+            if (in->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT &&
+                !set_extradata(*out->codecpar,
+                               without_bitrate_box(bytes_of(in->codecpar->extradata,
+                                                            in->codecpar->extradata_size)))) {
+                return fail("not enough memory");
+            }
             out->time_base = in->time_base;
             out->avg_frame_rate = in->avg_frame_rate;
             out->r_frame_rate = in->r_frame_rate;
@@ -443,8 +470,8 @@ private:
             parameters.codec_id = AV_CODEC_ID_MOV_TEXT;
             parameters.width = in->codecpar->width;
             parameters.height = in->codecpar->height;
-            header = maker_.mov_text_description(
-                bytes_of(in->codecpar->extradata, in->codecpar->extradata_size));
+            header = maker_.mov_text_description(without_bitrate_box(
+                bytes_of(in->codecpar->extradata, in->codecpar->extradata_size)));
         }
         if (!set_extradata(parameters, header)) return fail("not enough memory");
         out->time_base = in->time_base;
@@ -466,8 +493,12 @@ private:
     // The companion's data for an original packet; nothing when the
     // original's data is not what its codec says.
     std::optional<std::string> companion_data(const Track& track, std::string_view data) {
+        if (container_ != Container::matroska) {
+            // An empty sample is the gap between two cues, no cue of its own.
+            if (data.size() < 2 || (data[0] == 0 && data[1] == 0)) return std::string(data);
+            return maker_.mov_text_sample(data, cues_[track.index]++);
+        }
         const std::size_t count = cues_[track.index]++;
-        if (container_ != Container::matroska) return maker_.mov_text_sample(data, count);
         if (*track.kind == TextKind::ass) {
             return maker_.scaled_event(companion_header_[track.index], data);
         }
@@ -546,20 +577,30 @@ private:
         std::string why;
         const Input reopened = open_source(written, why);
         if (!reopened) return fail("came out unreadable (" + why + "); left unchanged");
-        unsigned wanted = 0;
-        for (unsigned i = 0; i < output_->nb_streams; ++i) {
-            // Matroska keeps attachments apart from the tracks; it gives
-            // them back as streams all the same.
-            ++wanted;
-        }
-        if (reopened->nb_streams != wanted) {
+        // Matroska keeps attachments apart from the tracks and gives them
+        // back last; an attachment's codec is guessed from its MIME type.
+        const auto listed = [](const AVFormatContext& context) {
+            std::vector<AVCodecID> tracks;
+            std::size_t attachments = 0;
+            for (unsigned i = 0; i < context.nb_streams; ++i) {
+                const AVCodecParameters& codec = *context.streams[i]->codecpar;
+                if (codec.codec_type == AVMEDIA_TYPE_ATTACHMENT) {
+                    ++attachments;
+                } else {
+                    tracks.push_back(codec.codec_id);
+                }
+            }
+            return std::make_pair(tracks, attachments);
+        };
+        const auto got = listed(*reopened);
+        const auto sent = listed(*output_);
+        if (got.second != sent.second || got.first.size() != sent.first.size()) {
             return fail("came out with " + std::to_string(reopened->nb_streams) + " streams of " +
-                        std::to_string(wanted));
+                        std::to_string(output_->nb_streams));
         }
-        for (unsigned i = 0; i < wanted; ++i) {
-            if (reopened->streams[i]->codecpar->codec_id !=
-                output_->streams[i]->codecpar->codec_id) {
-                return fail("came out with stream " + std::to_string(i) + " changed");
+        for (std::size_t i = 0; i < got.first.size(); ++i) {
+            if (got.first[i] != sent.first[i]) {
+                return fail("came out with track " + std::to_string(i) + " changed");
             }
         }
         return true;
@@ -614,8 +655,9 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
     std::string why;
     Input input = open_source(source, why);
     if (!input) return failed(why + "; left unchanged");
-    const int found = avformat_find_stream_info(input.get(), nullptr);
-    if (found < 0) return failed("cannot be read as a video (" + av_error_text(found) + ")");
+    // The streams are copied as the container's header describes them: no
+    // probing of the packets, which would add what the header does not say
+    // (a video's chroma siting, say) to the new file's.
 
     VideoOutcome outcome;
     std::vector<Track> tracks(input->nb_streams);
