@@ -274,6 +274,7 @@ struct Track {
     int index = 0;
     std::optional<TextKind> kind;  // a text subtitle track
     bool companion = false;        // one of ours, from an earlier run
+    bool chapter_track = false;    // MP4's chapters as a track: written again from the chapters
     bool image = false;
     bool pairable = false;  // gets a companion in this container
     bool was_default = false;
@@ -376,7 +377,7 @@ private:
 
         output_of_.assign(input_.nb_streams, -1);
         for (Track& track : tracks_) {
-            if (track.companion) continue;
+            if (track.companion || track.chapter_track) continue;
             AVStream* in = input_.streams[track.index];
             AVStream* out = avformat_new_stream(output_.get(), nullptr);
             if (out == nullptr || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) {
@@ -584,6 +585,10 @@ private:
             std::size_t attachments = 0;
             for (unsigned i = 0; i < context.nb_streams; ++i) {
                 const AVCodecParameters& codec = *context.streams[i]->codecpar;
+                if (codec.codec_type == AVMEDIA_TYPE_DATA &&
+                    context.streams[i]->discard == AVDISCARD_ALL) {
+                    continue;  // MP4's chapter track, made from the chapters
+                }
                 if (codec.codec_type == AVMEDIA_TYPE_ATTACHMENT) {
                     ++attachments;
                 } else {
@@ -666,6 +671,14 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
         const AVStream& stream = *input->streams[i];
         Track& track = tracks[i];
         track.index = static_cast<int>(i);
+        // The MP4 reader shows the chapters' own text track as a data stream
+        // that it does not read; the writer makes it again from the chapters.
+        if ((*container == Container::mp4 || *container == Container::mov) &&
+            stream.codecpar->codec_type == AVMEDIA_TYPE_DATA && stream.discard == AVDISCARD_ALL &&
+            input->nb_chapters > 0) {
+            track.chapter_track = true;
+            continue;
+        }
         if (stream.codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
         const AVCodecID codec = stream.codecpar->codec_id;
         const char* name = avcodec_get_name(codec);
