@@ -102,6 +102,8 @@ Done VideoJob::convert(const std::string& file, Output output) {
                                      : tracks(outcome.replaced, "BigSub track") + " removed";
     } else if (outcome.companions == 0) {
         line = "no text subtitle tracks, unchanged";
+    } else if (outcome.result == VideoOutcome::Result::unchanged && !request.dry_run) {
+        line = tracks(outcome.companions, "subtitle track") + ", unchanged";
     } else {
         line = tracks(outcome.companions, "subtitle track") +
                (request.dry_run ? " to enlarge" : " enlarged");

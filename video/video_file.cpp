@@ -326,6 +326,44 @@ bool set_extradata(AVCodecParameters& parameters, std::string_view bytes) {
     return true;
 }
 
+// A companion's header (Matroska's CodecPrivate, MP4's sample
+// description) for its original; nothing when it cannot be made.
+std::optional<std::string> companion_header(const CompanionMaker& maker, Container container,
+                                             TextKind kind, const AVStream& original) {
+    const std::string_view own =
+        bytes_of(original.codecpar->extradata, original.codecpar->extradata_size);
+    if (container != Container::matroska) {
+        return maker.mov_text_description(without_bitrate_box(own));
+    }
+    if (kind == TextKind::ass) return maker.scaled_header(own);
+    return maker.text_header();
+}
+
+bool is_gap(std::string_view sample) {
+    return sample.size() < 2 || (sample[0] == 0 && sample[1] == 0);
+}
+
+// The companion's packet for an original packet, the cue with `count` cues
+// before it in its track (which it counts on); nothing when the original's
+// data is not what its codec says.
+std::optional<std::string> companion_packet(const CompanionMaker& maker, Container container,
+                                            TextKind kind, const AVStream& original,
+                                            std::string_view data, std::size_t& count) {
+    if (container != Container::matroska) {
+        // An empty sample is the gap between two cues, no cue of its own.
+        if (is_gap(data)) return std::string(data);
+        return maker.mov_text_sample(data, count++);
+    }
+    const std::size_t before = count++;
+    if (kind == TextKind::ass) {
+        return maker.scaled_event(
+            bytes_of(original.codecpar->extradata, original.codecpar->extradata_size), data);
+    }
+    // WebVTT and SubRip packets may end in a line end the cue does not have.
+    while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.remove_suffix(1);
+    return maker.event_for_text(data, kind, before, before);
+}
+
 class Remux {
 public:
     Remux(AVFormatContext& input, Source& source, std::vector<Track>& tracks, Container container,
@@ -454,27 +492,18 @@ private:
         if (out == nullptr) return fail("not enough memory");
         AVCodecParameters& parameters = *out->codecpar;
         parameters.codec_type = AVMEDIA_TYPE_SUBTITLE;
-        std::string header;
-        if (container_ == Container::matroska) {
-            parameters.codec_id = AV_CODEC_ID_ASS;
-            if (*track.kind == TextKind::ass) {
-                const auto scaled = maker_.scaled_header(
-                    bytes_of(in->codecpar->extradata, in->codecpar->extradata_size));
-                if (!scaled)
-                    return fail("its ASS track " + std::to_string(track.index) +
-                                " has a header that cannot be scaled");
-                header = *scaled;
-            } else {
-                header = maker_.text_header();
-            }
-        } else {
-            parameters.codec_id = AV_CODEC_ID_MOV_TEXT;
+        parameters.codec_id =
+            container_ == Container::matroska ? AV_CODEC_ID_ASS : AV_CODEC_ID_MOV_TEXT;
+        if (container_ != Container::matroska) {
             parameters.width = in->codecpar->width;
             parameters.height = in->codecpar->height;
-            header = maker_.mov_text_description(without_bitrate_box(
-                bytes_of(in->codecpar->extradata, in->codecpar->extradata_size)));
         }
-        if (!set_extradata(parameters, header)) return fail("not enough memory");
+        const auto header = companion_header(maker_, container_, *track.kind, *in);
+        if (!header) {
+            return fail("its ASS track " + std::to_string(track.index) +
+                        " has a header that cannot be scaled");
+        }
+        if (!set_extradata(parameters, *header)) return fail("not enough memory");
         out->time_base = in->time_base;
         const std::string language = metadata(in->metadata, "language");
         if (!language.empty()) av_dict_set(&out->metadata, "language", language.c_str(), 0);
@@ -485,27 +514,7 @@ private:
         out->disposition = in->disposition & ~AV_DISPOSITION_DEFAULT;
         if (track.was_default) out->disposition |= AV_DISPOSITION_DEFAULT;
         companion_of_[track.index] = out->index;
-        companion_header_.resize(input_.nb_streams);
-        companion_header_[track.index] =
-            std::string(bytes_of(in->codecpar->extradata, in->codecpar->extradata_size));
         return true;
-    }
-
-    // The companion's data for an original packet; nothing when the
-    // original's data is not what its codec says.
-    std::optional<std::string> companion_data(const Track& track, std::string_view data) {
-        if (container_ != Container::matroska) {
-            // An empty sample is the gap between two cues, no cue of its own.
-            if (data.size() < 2 || (data[0] == 0 && data[1] == 0)) return std::string(data);
-            return maker_.mov_text_sample(data, cues_[track.index]++);
-        }
-        const std::size_t count = cues_[track.index]++;
-        if (*track.kind == TextKind::ass) {
-            return maker_.scaled_event(companion_header_[track.index], data);
-        }
-        // WebVTT and SubRip packets may end in a line end the cue does not have.
-        while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.remove_suffix(1);
-        return maker_.event_for_text(data, *track.kind, count, count);
     }
 
     bool copy_packets() {
@@ -527,7 +536,9 @@ private:
             const Track& track = tracks_[static_cast<std::size_t>(index)];
             const AVRational from = input_.streams[index]->time_base;
             if (!request_.undo && track.pairable) {
-                const auto data = companion_data(track, bytes_of(packet->data, packet->size));
+                const auto data =
+                    companion_packet(maker_, container_, *track.kind, *input_.streams[index],
+                                     bytes_of(packet->data, packet->size), cues_[index]);
                 if (!data) {
                     return fail("track " + std::to_string(index) +
                                 " holds an event that cannot be read");
@@ -622,9 +633,56 @@ private:
     Sink sink_;
     std::vector<int> output_of_;
     std::vector<int> companion_of_;
-    std::vector<std::string> companion_header_;
     std::vector<std::size_t> cues_;
 };
+
+// Whether the companions are already what this run would write: their
+// headers, names and default flags, and the first cue of each (which holds
+// the promotional caption when there is one). Reads the file up to the
+// first cue of every track.
+bool already_converted(AVFormatContext& input, Container container, const CompanionMaker& maker,
+                       const std::vector<Track>& tracks, const std::vector<std::size_t>& originals,
+                       const std::vector<std::size_t>& companions) {
+    const char* name_key = container == Container::matroska ? "title" : "handler_name";
+    for (std::size_t k = 0; k < originals.size(); ++k) {
+        const AVStream& original = *input.streams[originals[k]];
+        const AVStream& companion = *input.streams[companions[k]];
+        const TextKind kind = *tracks[originals[k]].kind;
+        const auto header = companion_header(maker, container, kind, original);
+        std::string own(bytes_of(companion.codecpar->extradata, companion.codecpar->extradata_size));
+        if (container != Container::matroska) own = without_bitrate_box(own);
+        if (!header || *header != own) return false;
+        const std::string language = metadata(original.metadata, "language");
+        if (metadata(companion.metadata, name_key) !=
+            maker.title(language, metadata(original.metadata, "title"), kind)) {
+            return false;
+        }
+        if ((original.disposition & AV_DISPOSITION_DEFAULT) != 0) return false;
+    }
+    std::vector<std::optional<std::string>> wanted(originals.size()), found(originals.size());
+    std::size_t missing = 2 * originals.size();
+    Packet packet(av_packet_alloc());
+    if (!packet) return false;
+    while (missing > 0 && av_read_frame(&input, packet.get()) >= 0) {
+        const auto index = static_cast<std::size_t>(packet->stream_index);
+        const std::string_view data = bytes_of(packet->data, packet->size);
+        const bool gap = container != Container::matroska && is_gap(data);
+        for (std::size_t k = 0; k < originals.size() && !gap; ++k) {
+            if (index == originals[k] && !wanted[k]) {
+                std::size_t count = 0;
+                wanted[k] = companion_packet(maker, container, *tracks[index].kind,
+                                             *input.streams[index], data, count)
+                                .value_or("\x01unreadable");
+                --missing;
+            } else if (index == companions[k] && !found[k]) {
+                found[k] = std::string(data);
+                --missing;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return wanted == found;
+}
 
 VideoOutcome failed(std::string why) {
     VideoOutcome outcome;
@@ -739,6 +797,19 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
         outcome.result = VideoOutcome::Result::unchanged;
         return outcome;
     }
+    const CompanionMaker maker(request.settings);
+    if (!maker.error().empty()) return failed(maker.error() + "; left unchanged");
+    if (!request.undo && !companions.empty()) {
+        if (already_converted(*input, *container, maker, tracks, originals, companions)) {
+            outcome.result = VideoOutcome::Result::unchanged;
+            return outcome;
+        }
+        // From the start again, for the copy.
+        input.reset();
+        source.position = 0;
+        input = open_source(source, why);
+        if (!input) return failed(why + "; left unchanged");
+    }
 
     // The new file is about as large as the old one, and both are there
     // until the replace.
@@ -748,15 +819,16 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
         return failed("needs about " + megabytes(needed) + " free in its folder, " +
                       megabytes(free) + " there; left unchanged");
     }
-    const CompanionMaker maker(request.settings);
-    if (!maker.error().empty()) return failed(maker.error() + "; left unchanged");
+
     const bool moov_first =
         (*container == Container::mp4 || *container == Container::mov) && index_first(opened);
     Remux remux(*input, source, tracks, *container, request, maker, moov_first);
     const WriteResult written = replace_file_seeking(
         opened.origin, [&remux](SeekingWriter& writer) { return remux.run(writer); });
     if (!written.ok) {
-        std::string error = !remux.error.empty() ? remux.error : written.error;
+        // A step's own words (a full disk, say) over what the library made of them.
+        const bool step_failed = written.error != "the new content could not be made";
+        std::string error = step_failed || remux.error.empty() ? written.error : remux.error;
         if (written.failure == WriteResult::Failure::not_synced) {
             error = written.error;
         } else if (written.failure == WriteResult::Failure::changed_since_read) {

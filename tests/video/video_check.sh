@@ -161,6 +161,11 @@ for row in "${cases[@]}"; do
     [ "$companions" -eq 0 ] && check "$what: left untouched" "cmp -s $file orig-$file"
     [ "$companions" -eq 0 ] && continue
 
+    # Again with the same options: the file is left alone, same inode.
+    inode=$(stat -c %i "$file")
+    "$cli" "$file" 2>again.log
+    check "$what: a re-run with the same options leaves it untouched ($(cat again.log))" \
+        "grep -q ', unchanged: ' again.log && [ $(stat -c %i "$file") -eq $inode ]"
     # Again, with another size: one companion each still, the new size.
     "$cli" --size 40 "$file" 2>/dev/null
     check "$what: a re-run replaces the companions" \
@@ -222,7 +227,9 @@ cp big.mkv kills/big.mkv
 want=$(sha256sum <big.mkv | cut -d' ' -f1)
 packets big.mkv >big.packets
 intact=0 converted=0
-for delay in 0.005 0.01 0.015 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.1 0.15; do
+for _ in $(seq 12); do
+    # Anywhere in the run: from its start to about when it ends here.
+    delay=0.$(printf '%03d' $((RANDOM % 150)))
     cp big.mkv kills/big.mkv
     (timeout -s KILL "$delay" "$cli" kills/big.mkv || true) 2>/dev/null
     if [ "$(sha256sum <kills/big.mkv | cut -d' ' -f1)" = "$want" ]; then
