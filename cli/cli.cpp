@@ -32,7 +32,8 @@ constexpr std::string_view kUsage =
     "Usage: bigsub-cli [OPTION]... [--] FILE...\n"
     "       bigsub-cli --scale PERCENT [OPTION]... [--] SCRIPT...\n"
     "       bigsub-cli --undo [OPTION]... [--] FILE|SCRIPT...\n"
-    "       bigsub-cli [OPTION]... --recursive FOLDER...\n";
+    "       bigsub-cli [OPTION]... --recursive FOLDER...\n"
+    "       bigsub-cli [OPTION]... [--] VIDEO...\n";
 constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
     "timing line it inserts a style tag (font, font size, outline colour) and\n"
@@ -51,6 +52,12 @@ constexpr std::string_view kHelpTail =
     "owner, group, mode and attributes kept is left exactly as it was. Converting\n"
     "a converted file first takes out what BigSub put in before, so that it ends\n"
     "as if converted once; a file that would not change is left untouched.\n"
+    "\n"
+    "A VIDEO (.mkv .mka .webm .mp4 .m4v .mov) gets beside each text subtitle\n"
+    "track a companion track with the captions enlarged (ASS in Matroska,\n"
+    "mov_text in MP4), which becomes the default in place of its original;\n"
+    "every other track, attachment, chapter and tag is copied as it is.\n"
+    "Image subtitles (PGS, VobSub, DVB) are left as they are and named.\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when any failed (the\n"
     "others are still done), 2 for a usage error.\n";

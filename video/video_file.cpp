@@ -329,7 +329,7 @@ bool set_extradata(AVCodecParameters& parameters, std::string_view bytes) {
 // A companion's header (Matroska's CodecPrivate, MP4's sample
 // description) for its original; nothing when it cannot be made.
 std::optional<std::string> companion_header(const CompanionMaker& maker, Container container,
-                                             TextKind kind, const AVStream& original) {
+                                            TextKind kind, const AVStream& original) {
     const std::string_view own =
         bytes_of(original.codecpar->extradata, original.codecpar->extradata_size);
     if (container != Container::matroska) {
@@ -438,6 +438,11 @@ private:
             out->avg_frame_rate = in->avg_frame_rate;
             out->r_frame_rate = in->r_frame_rate;
             out->sample_aspect_ratio = in->sample_aspect_ratio;
+            // MP4's reader puts the pixel aspect on the stream alone; its
+            // writer looks for it in the codec's parameters.
+            if (out->codecpar->sample_aspect_ratio.num == 0 && in->sample_aspect_ratio.num != 0) {
+                out->codecpar->sample_aspect_ratio = in->sample_aspect_ratio;
+            }
             av_dict_copy(&out->metadata, in->metadata, 0);
             out->disposition = in->disposition;
             if (track.kind) {
@@ -649,7 +654,8 @@ bool already_converted(AVFormatContext& input, Container container, const Compan
         const AVStream& companion = *input.streams[companions[k]];
         const TextKind kind = *tracks[originals[k]].kind;
         const auto header = companion_header(maker, container, kind, original);
-        std::string own(bytes_of(companion.codecpar->extradata, companion.codecpar->extradata_size));
+        std::string own(
+            bytes_of(companion.codecpar->extradata, companion.codecpar->extradata_size));
         if (container != Container::matroska) own = without_bitrate_box(own);
         if (!header || *header != own) return false;
         const std::string language = metadata(original.metadata, "language");

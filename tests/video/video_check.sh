@@ -182,6 +182,8 @@ for row in "${cases[@]}"; do
     if [ "${file##*.}" = mkv ]; then
         elements "$file" >after.elements
         check "$what: undone to its mkvinfo elements" "diff before.elements after.elements >&2"
+    else
+        check "$what: undone to the same bytes" "cmp -s $file orig-$file"
     fi
     check "$what: nothing to undo once undone" "\"$cli\" --undo $file 2>&1 | grep -q 'nothing to undo'"
 done
