@@ -23,7 +23,7 @@ cmake --build "$build" --target bigsub-cli >/dev/null
 cli=$build/cli/bigsub-cli
 mkdir -p "$dir"
 cd "$dir"
-trap 'rm -f clip.mkv clip.srt list.txt copy.mkv' EXIT
+trap 'rm -f clip.srt copy.mkv cpu.txt' EXIT
 
 # A clip of 10 s at a high bit rate with its subtitles, then as many copies
 # of it, one after another, as make SIZE.
@@ -44,8 +44,14 @@ make_video() { # NAME MEGABYTES
 [ -f "video-$size_mb.mkv" ] || make_video "video-$size_mb.mkv" "$size_mb"
 quarter=$((size_mb / 4))
 [ -f "video-$quarter.mkv" ] || make_video "video-$quarter.mkv" "$quarter"
-video=video-$size_mb.mkv
-echo "video: $(($(stat -c %s "$video") >> 20)) MB, $(df -h . | awk 'NR == 2 { print $1 }')"
+# FFmpeg's writer puts a CRC-32 in every cluster and BigSub keeps them
+# where the video had them: that checksum is most of the work. A copy
+# made by MKVToolNix has none.
+variants=("video-$size_mb.mkv")
+if command -v mkvmerge >/dev/null; then
+    [ -f "nocrc-$size_mb.mkv" ] || mkvmerge -q -o "nocrc-$size_mb.mkv" "video-$size_mb.mkv"
+    variants+=("nocrc-$size_mb.mkv")
+fi
 
 seconds() { # COMMAND...: wall time
     local start end
@@ -54,23 +60,23 @@ seconds() { # COMMAND...: wall time
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }
-convert_run() {
-    "$cli" --undo "$video" 2>/dev/null # back to no companion, outside the timing
-    seconds "$cli" "$video" 2>/dev/null
-}
-copy_run() {
-    rm -f copy.mkv
-    seconds sh -c "cp '$video' copy.mkv && sync copy.mkv"
-}
-total_cli=0 total_cp=0
-for ((run = 1; run <= runs; run++)); do
-    cp_time=$(copy_run)
-    cli_time=$(convert_run)
-    printf 'run %d: cp+sync %.2f s, bigsub-cli %.2f s\n' "$run" "$cp_time" "$cli_time"
-    total_cp=$(echo "$total_cp + $cp_time" | bc)
-    total_cli=$(echo "$total_cli + $cli_time" | bc)
+for video in "${variants[@]}"; do
+    echo "$video: $(($(stat -c %s "$video") >> 20)) MB, on $(df -h . | awk 'NR == 2 { print $1 }')"
+    total_cli=0 total_cp=0
+    for ((run = 1; run <= runs; run++)); do
+        rm -f copy.mkv
+        cp_time=$(seconds sh -c "cp '$video' copy.mkv && sync copy.mkv")
+        rm -f copy.mkv
+        "$cli" --undo "$video" 2>/dev/null # back to no companion, outside the timing
+        cli_time=$(seconds /usr/bin/time -f '%U %S' -o cpu.txt "$cli" "$video" 2>/dev/null)
+        printf '  run %d: cp+sync %.2f s, bigsub-cli %.2f s (processor %s s user, %s s system)\n' \
+            "$run" "$cp_time" "$cli_time" $(cat cpu.txt)
+        total_cp=$(echo "$total_cp + $cp_time" | bc)
+        total_cli=$(echo "$total_cli + $cli_time" | bc)
+    done
+    printf '  bigsub-cli / cp+sync: %.2f (target: 1.3 at most)\n' "$(echo "$total_cli / $total_cp" | bc -l)"
 done
-printf 'bigsub-cli / cp+sync: %.2f (target: 1.3 at most)\n' "$(echo "$total_cli / $total_cp" | bc -l)"
+video=video-$size_mb.mkv
 
 peak() { # FILE: peak memory of a conversion, in MB
     "$cli" --undo "$1" 2>/dev/null

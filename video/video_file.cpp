@@ -235,6 +235,40 @@ bool index_first(OpenedFile& file) {
     return false;
 }
 
+// Whether a Matroska file's top-level elements start with a CRC-32 (FFmpeg
+// writes them, MKVToolNix does not): the new file has them where the old
+// one had. Read from the first element inside the segment.
+bool has_checksums(OpenedFile& file) {
+    std::string head(4096, '\0');
+    const std::int64_t got = file.read_at(0, head.data(), head.size());
+    if (got <= 0) return true;
+    head.resize(static_cast<std::size_t>(got));
+    std::size_t at = 0;
+    // A variable-length number: its length from the first byte's leading
+    // zeros; IDs keep the marker bit, sizes drop it.
+    const auto number = [&](bool id) -> std::optional<std::uint64_t> {
+        if (at >= head.size()) return std::nullopt;
+        const auto first = static_cast<unsigned char>(head[at]);
+        int length = 1;
+        while (length <= 8 && (first & (0x80 >> (length - 1))) == 0) ++length;
+        if (length > 8 || at + static_cast<std::size_t>(length) > head.size()) return std::nullopt;
+        std::uint64_t value = id ? first : (first & (0xFFu >> length));
+        for (int i = 1; i < length; ++i) {
+            value =
+                (value << 8) | static_cast<unsigned char>(head[at + static_cast<std::size_t>(i)]);
+        }
+        at += static_cast<std::size_t>(length);
+        return value;
+    };
+    const auto header = number(true);
+    const auto header_size = number(false);
+    if (header != 0x1A45DFA3 || !header_size) return true;
+    at += static_cast<std::size_t>(*header_size);
+    if (number(true) != 0x18538067 || !number(false)) return true;  // the segment
+    if (!number(true) || !number(false)) return true;               // its first element
+    return number(true) == 0xBF;                                    // CRC-32 first in it
+}
+
 std::string metadata(const AVDictionary* dictionary, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(dictionary, key, nullptr, 0);
     return entry == nullptr ? std::string() : std::string(entry->value);
@@ -367,14 +401,16 @@ std::optional<std::string> companion_packet(const CompanionMaker& maker, Contain
 class Remux {
 public:
     Remux(AVFormatContext& input, Source& source, std::vector<Track>& tracks, Container container,
-          const VideoRequest& request, const CompanionMaker& maker, bool index_first)
+          const VideoRequest& request, const CompanionMaker& maker, bool index_first,
+          bool checksums)
         : input_(input),
           source_(source),
           tracks_(tracks),
           container_(container),
           request_(request),
           maker_(maker),
-          index_first_(index_first) {}
+          index_first_(index_first),
+          checksums_(checksums) {}
 
     std::string error;
 
@@ -464,6 +500,7 @@ private:
         AVDictionary* options = nullptr;
         if (container_ == Container::matroska) {
             av_dict_set(&options, "default_mode", "passthrough", 0);
+            if (!checksums_) av_dict_set(&options, "write_crc32", "0", 0);
         }
         if (index_first_) av_dict_set(&options, "movflags", "+faststart", 0);
         const int written = avformat_write_header(output_.get(), &options);
@@ -634,6 +671,7 @@ private:
     const VideoRequest& request_;
     const CompanionMaker& maker_;
     bool index_first_;
+    bool checksums_;
     Output output_;
     Sink sink_;
     std::vector<int> output_of_;
@@ -828,7 +866,8 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
 
     const bool moov_first =
         (*container == Container::mp4 || *container == Container::mov) && index_first(opened);
-    Remux remux(*input, source, tracks, *container, request, maker, moov_first);
+    const bool checksums = *container != Container::matroska || has_checksums(opened);
+    Remux remux(*input, source, tracks, *container, request, maker, moov_first, checksums);
     const WriteResult written = replace_file_seeking(
         opened.origin, [&remux](SeekingWriter& writer) { return remux.run(writer); });
     if (!written.ok) {
