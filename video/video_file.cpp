@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -144,7 +145,15 @@ std::int64_t seek_source(void* opaque, std::int64_t offset, int whence) {
     return seek_to(source->position, source->size, offset, whence);
 }
 
-Input open_source(Source& source, std::string& error) {
+// The reader of a container: only that one is tried, so that a file whose
+// name says video and whose bytes are something else (a subtitle file
+// named .mkv, say) is refused, never turned into a video.
+const AVInputFormat* reader_of(Container container) {
+    return av_find_input_format(
+        container == Container::matroska || container == Container::webm ? "matroska" : "mov");
+}
+
+Input open_source(Source& source, const AVInputFormat* reader, std::string& error) {
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
     AVIOContext* io = buffer == nullptr ? nullptr
                                         : avio_alloc_context(buffer, kBufferSize, 0, &source,
@@ -163,7 +172,7 @@ Input open_source(Source& source, std::string& error) {
     }
     context->pb = io;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const int opened = avformat_open_input(&context, nullptr, nullptr, nullptr);
+    const int opened = avformat_open_input(&context, nullptr, reader, nullptr);
     if (opened < 0) {
         // avformat_open_input frees the context on failure, not our I/O.
         av_freep(&io->buffer);
@@ -211,6 +220,53 @@ std::int64_t seek_sink(void* opaque, std::int64_t offset, int whence) {
     const std::int64_t at = seek_to(sink->position, sink->size, offset, whence);
     if (at < 0 || (whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) return at;
     return sink->writer->seek(at) ? at : -1;
+}
+
+// MP4's writer moves its index to the front by reading the file it wrote
+// through a second handle, which it asks for by name: it gets one that
+// reads back through the replace's writer.
+struct ReadBack {
+    Sink* sink = nullptr;
+    std::int64_t position = 0;
+};
+
+int read_back(void* opaque, std::uint8_t* data, int size) {
+    auto* back = static_cast<ReadBack*>(opaque);
+    const std::int64_t got = back->sink->writer->read_back(
+        back->position, reinterpret_cast<char*>(data), static_cast<std::size_t>(size));
+    if (got < 0) return AVERROR(EIO);
+    if (got == 0) return AVERROR_EOF;
+    back->position += got;
+    return static_cast<int>(got);
+}
+
+std::int64_t seek_back(void* opaque, std::int64_t offset, int whence) {
+    auto* back = static_cast<ReadBack*>(opaque);
+    return seek_to(back->position, back->sink->size, offset, whence);
+}
+
+int open_read_back(AVFormatContext* context, AVIOContext** io, const char*, int flags,
+                   AVDictionary**) {
+    if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EPERM);
+    auto* back = new (std::nothrow) ReadBack{static_cast<Sink*>(context->opaque), 0};
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
+    *io = back == nullptr || buffer == nullptr
+              ? nullptr
+              : avio_alloc_context(buffer, kBufferSize, 0, back, read_back, nullptr, seek_back);
+    if (*io == nullptr) {
+        delete back;
+        av_free(buffer);
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+int close_read_back(AVFormatContext*, AVIOContext* io) {
+    if (io == nullptr) return 0;
+    delete static_cast<ReadBack*>(io->opaque);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    return 0;
 }
 
 // An MP4 whose index comes before its media (for playing while it loads)
@@ -446,6 +502,9 @@ private:
             return fail("not enough memory");
         }
         output_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        output_->opaque = &sink_;
+        output_->io_open = open_read_back;
+        output_->io_close2 = close_read_back;
         av_dict_copy(&output_->metadata, input_.metadata, 0);
         if (!copy_chapters()) return fail("not enough memory");
 
@@ -629,7 +688,7 @@ private:
         };
         written.size = sink_.size;
         std::string why;
-        const Input reopened = open_source(written, why);
+        const Input reopened = open_source(written, reader_of(container_), why);
         if (!reopened) return fail("came out unreadable (" + why + "); left unchanged");
         // Matroska keeps attachments apart from the tracks and gives them
         // back last; an attachment's codec is guessed from its MIME type.
@@ -760,7 +819,7 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
     };
     source.size = opened.size;
     std::string why;
-    Input input = open_source(source, why);
+    Input input = open_source(source, reader_of(*container), why);
     if (!input) return failed(why + "; left unchanged");
     // The streams are copied as the container's header describes them: no
     // probing of the packets, which would add what the header does not say
@@ -851,7 +910,7 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
         // From the start again, for the copy.
         input.reset();
         source.position = 0;
-        input = open_source(source, why);
+        input = open_source(source, reader_of(*container), why);
         if (!input) return failed(why + "; left unchanged");
     }
 

@@ -184,6 +184,29 @@ TEST_F(Cli, AFailedFileIsReportedAndTheOthersAreStillDone) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
+// A video name goes to the video job: a file that is no video is refused
+// and left as it was; the Windows programs send the user to the Linux one.
+TEST_F(Cli, VideoNamesGoToTheVideoJob) {
+    const std::string fake = file("film.MKV", kSrt);
+    const Outcome r = run({fake, "--stdout"});
+    EXPECT_EQ(r.status, kExitFailed);
+#ifdef _WIN32
+    EXPECT_NE(r.err.find("film.MKV: video files need the Linux command bigsub-cli"),
+              std::string::npos)
+        << r.err;
+#else
+    EXPECT_NE(r.err.find("film.MKV: --stdout takes a subtitle file, not a video"),
+              std::string::npos)
+        << r.err;
+    const Outcome plain = run({fake});
+    EXPECT_EQ(plain.status, kExitFailed);
+    EXPECT_NE(plain.err.find("film.MKV: cannot be read as a video"), std::string::npos)
+        << plain.err;
+#endif
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(fake), kSrt);
+}
+
 TEST_F(Cli, FileWithAZeroByteIsLeftAlone) {
     // UTF-16 text without its byte order mark: every other byte is zero.
     const std::string utf16(

@@ -200,6 +200,37 @@ status=0
 check "converted then edited: a new track makes a mismatch, refused ($(cat edit.log))" \
     "[ $status -eq 1 ] && cmp -s edited2.mkv edited2-before.mkv"
 
+# --dry-run says what it would do and writes nothing.
+cp orig-several.mkv dry.mkv
+"$cli" --dry-run dry.mkv 2>dry.log
+check "--dry-run: $(cat dry.log), file untouched" \
+    "grep -q '^3 subtitle tracks to enlarge: dry.mkv' dry.log && cmp -s dry.mkv orig-several.mkv"
+
+# WebM allows no styled subtitle track: the WebVTT track is named and left.
+make -f lavfi -i sine=d=4 -i ja.vtt -map 0 -map 1 -c:a libopus -c:s copy web.webm
+cp web.webm web-before.webm
+status=0
+"$cli" web.webm 2>web.log || status=$?
+check "WebM: its WebVTT track named and left ($(tr '\n' ' ' <web.log))" \
+    "[ $status -eq 0 ] && grep -q 'track 1 (webvtt)' web.log && cmp -s web.webm web-before.webm"
+
+# An MP4 whose index comes before its media keeps it there.
+make "${av[@]}" -i en.srt -map 0 -map 1 -map 2 "${encode[@]}" -c:s mov_text -movflags +faststart fast.mp4
+index_first() {
+    python3 -c "
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = 0
+while at + 8 <= len(data):
+    size, kind = struct.unpack('>I4s', data[at:at + 8])
+    if kind in (b'moov', b'mdat'):
+        print(kind.decode())
+        break
+    at += size" "$1"
+}
+"$cli" fast.mp4 2>/dev/null
+check "MP4 with its index first: still first after the conversion" "[ \"\$(index_first fast.mp4)\" = moov ]"
+
 # --- drawn bigger -----------------------------------------------------------
 # The frame at 1 s of the video itself (black) with one subtitle stream drawn.
 drawn_height() { # FILE SUBTITLE-INDEX
