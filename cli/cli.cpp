@@ -81,7 +81,9 @@ std::string conflict(CommandOptions& options) {
         return "--scale takes none of --size, --form, --font, --outline-colour, "
                "--no-captions, --line-ends, --overwrite";
     }
-    if (!options.scale && !options.look.empty() && options.conversion.form != Form::ass) {
+    if (options.scale_signs && !options.scale) return "--scale-signs goes with --scale";
+    if (!options.scale && !options.look.empty() &&
+        !form_entry(options.conversion.form).takes_look) {
         return "--outline, --shadow, --box and --margin go with --scale or --form ass";
     }
     options.conversion.look = options.look;
@@ -177,7 +179,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     };
     Progress quiet(err, false);
     std::size_t videos = 0;
-    const auto handle = [&](const std::string& file) {
+    const auto handle = [&](const std::string& file, const FoundFile* found = nullptr) {
         std::ostringstream messages;
         Finished finished;
         try {
@@ -188,16 +190,18 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
                 finished.done = video.convert(file, output);
                 finished.video = true;
             } else if (options.scale || (options.undo && script)) {
-                const ScriptStreams io{source, out, messages};
-                const bool done =
+                const ScriptStreams io{source, out, messages, found};
+                const ScriptScale scale{
+                    *options.scale, options.look,
+                    options.scale_signs ? SignScaling::whole : SignScaling::kept};
+                finished.done =
                     options.scale
-                        ? scale_script_file(file, *options.scale, options.look,
-                                            options.conversion.encoding, output, io)
+                        ? scale_script_file(file, scale, options.conversion.encoding, output, io)
                         : undo_scaled_script(file, options.conversion.encoding, output, io);
-                finished.done = done ? Done::changed : Done::failed;
             } else {
                 SubtitleJob subtitles(options, source, out, messages, quiet);
                 subtitles.dry_run_shows_encoding = options.recursive;
+                subtitles.found = found;
                 finished.done = subtitles.convert(file, output);
             }
             finished.messages = std::move(messages).str();
@@ -249,19 +253,19 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
                      std::make_move_iterator(below.end()));
     }
     const bool found_video = std::any_of(found.begin(), found.end(), [](const FoundFile& entry) {
-        return is_video_file_name(entry.path);
+        return is_video_file_name(entry.path());
     });
     run_in_order<Finished>(
         found.size(), found_video ? 1 : threads,
         [&](std::size_t i) {
             const FoundFile& entry = found[i];
-            if (entry.error.empty()) return handle(entry.path);
-            return Finished{Done::failed, std::string(kProgram) + ": " + shown(entry.path) + ": " +
-                                              entry.error + "\n"};
+            if (entry.error.empty()) return handle(entry.path(), &entry);
+            return Finished{Done::failed, std::string(kProgram) + ": " + shown(entry.path()) +
+                                              ": " + entry.error + "\n"};
         },
         [&](std::size_t i, Finished finished) {
             report(finished);
-            if (i + 1 < found.size()) progress.show(i + 2, found.size(), found[i + 1].path);
+            if (i + 1 < found.size()) progress.show(i + 2, found.size(), found[i + 1].path());
         });
     progress.clear();
     const std::string_view verb = options.dry_run ? " checked, "

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ass/ass_scale.h"
+#include "core/ass/ass_look.h"
 #include "core/forms/conversion_options.h"
 
 namespace bigsub {
@@ -27,6 +27,7 @@ struct CommandOptions {
     // Existing scripts: --scale; the look goes with it and with --form ass.
     std::optional<double> scale;
     AssLook look;
+    bool scale_signs = false;  // typeset signs scaled whole rather than kept
     // Files converted at once; unset: from the number of processors.
     std::optional<unsigned> jobs;
     std::vector<std::string> files;  // operands, in order ("-" is standard input)

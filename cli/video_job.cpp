@@ -78,6 +78,7 @@ Done VideoJob::convert(const std::string& file, Output output) {
     VideoRequest request;
     request.settings.conversion = options_.conversion;
     request.settings.ass_percent = options_.scale.value_or(kDefaultTrackPercent);
+    request.settings.signs = options_.scale_signs ? SignScaling::whole : SignScaling::kept;
     request.undo = options_.undo;
     request.dry_run = output == Output::none;
     VideoProgress progress(live_, file);

@@ -54,13 +54,13 @@ std::optional<std::array<std::string_view, 2>> split_after(std::string_view line
 // A script made of `header` and one Dialogue line, scaled; the scaled
 // Dialogue line's fields after its key, or nothing.
 std::optional<std::string> scaled_dialogue(std::string_view header, std::string_view fields,
-                                           double percent, const AssLook& look) {
+                                           double percent, const AssLook& look, SignScaling signs) {
     std::string script(header);
     if (!script.empty() && script.back() != '\n') script += "\r\n";
     script += kDialogue;
     script += fields;
     script += "\r\n";
-    const ScaledScript scaled = scale_script(script, percent, look, Encoding::utf8);
+    const ScaledScript scaled = scale_script(script, percent, look, Encoding::utf8, signs);
     if (!scaled.ok) return std::nullopt;
     const std::string_view out = scaled.output;
     const std::size_t at = out.rfind(kDialogue);
@@ -98,7 +98,7 @@ CompanionMaker::CompanionMaker(const CompanionSettings& settings) : settings_(se
     // Each cue is converted on its own: the promotional captions are put in
     // here, by their place in the whole track.
     settings_.conversion.captions = false;
-    const ConvertedFile script =
+    const ConvertedOutput script =
         convert_file("1\r\n00:00:00,000 --> 00:00:01,000\r\nx\r\n", settings_.conversion);
     if (!script.ok) {
         error_ = script.error;
@@ -117,8 +117,8 @@ CompanionMaker::CompanionMaker(const CompanionSettings& settings) : settings_(se
 }
 
 std::optional<std::string> CompanionMaker::scaled_header(std::string_view header) const {
-    const ScaledScript scaled =
-        scale_script(header, settings_.ass_percent, settings_.conversion.look, Encoding::utf8);
+    const ScaledScript scaled = scale_script(
+        header, settings_.ass_percent, settings_.conversion.look, Encoding::utf8, settings_.signs);
     if (!scaled.ok) return std::nullopt;
     return scaled.output;
 }
@@ -134,7 +134,7 @@ std::string CompanionMaker::event_for_text(std::string_view text, TextKind kind,
     }
     srt += "\r\n";
     std::string joined;
-    const ConvertedFile script = convert_file(srt, settings_.conversion);
+    const ConvertedOutput script = convert_file(srt, settings_.conversion);
     if (script.ok) {
         // Text that looks like a cue of its own comes out as more events:
         // they are one cue here.
@@ -169,8 +169,8 @@ std::optional<std::string> CompanionMaker::scaled_event(std::string_view header,
     if (!layer) return std::nullopt;
     const std::string fields =
         std::string((*layer)[0]) + "0:00:00.00,0:00:00.00," + std::string((*layer)[1]);
-    const auto scaled =
-        scaled_dialogue(header, fields, settings_.ass_percent, settings_.conversion.look);
+    const auto scaled = scaled_dialogue(header, fields, settings_.ass_percent,
+                                        settings_.conversion.look, settings_.signs);
     if (!scaled) return std::nullopt;
     const auto scaled_layer = split_after(*scaled, 1);
     const auto rest = scaled_layer ? split_after((*scaled_layer)[1], 2) : std::nullopt;

@@ -20,8 +20,9 @@ namespace bigsub {
 enum class TextKind { subrip, ass, webvtt, mov_text };
 
 struct CompanionSettings {
-    ConversionOptions conversion;  // size, font, outline colour, captions, look
-    double ass_percent = 150;      // how much an ASS track's own sizes grow
+    ConversionOptions conversion;           // size, font, outline colour, captions, look
+    double ass_percent = 150;               // how much an ASS track's own sizes grow
+    SignScaling signs = SignScaling::kept;  // and what becomes of its typeset signs
 };
 
 class CompanionMaker {

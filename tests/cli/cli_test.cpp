@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/unconvert.h"
 #include "core/style/style_tags.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/cli_runs.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/unconvert_check.h"
@@ -44,7 +44,7 @@ TEST_F(Cli, SizeRebuildsTheTagsAsTheSizeBoxDoes) {
     ASSERT_EQ(run({"--size", "40", a}).status, kExitOk);
     const std::string style = std::string(kStyleTagStem) + "40}";
     const std::string promo = std::string(kPromoTagStem) + "42}";
-    EXPECT_EQ(slurp(a), convert_subtitles("00:00:01,000 --> x\r\n", style, promo).output);
+    EXPECT_EQ(slurp(a), braces_of("00:00:01,000 --> x\r\n", style, promo).output);
 
     const std::string b = file("b.srt", "00:00:01,000 --> x\r\n");
     ASSERT_EQ(run({"--size=1.5", b}).status, kExitOk);
@@ -291,7 +291,7 @@ TEST_F(Cli, OptionsReachTheConversionForEveryEncoding) {
                                "--outline-colour", "000000", "--no-captions", "--size", "40", a});
         EXPECT_EQ(r.status, kExitOk) << r.err;
         EXPECT_EQ(r.err, "1 timing lines: " + a + "\n");
-        const ConvertedFile expected = convert_file(input, options);
+        const ConvertedOutput expected = convert_file(input, options);
         ASSERT_TRUE(expected.ok);
         EXPECT_EQ(slurp(a), expected.output);
         EXPECT_NE(slurp(a), input);
@@ -404,7 +404,7 @@ TEST_F(Cli, ConvertingAgainWithOtherOptionsEqualsConvertingOnce) {
             const Outcome r = run(args2);
             EXPECT_EQ(r.status, kExitOk) << shown << r.err;
             args2.pop_back();
-            const ConvertedFile once = convert_file(input.bytes, options_from(args2));
+            const ConvertedOutput once = convert_file(input.bytes, options_from(args2));
             ASSERT_TRUE(once.ok) << shown;
             EXPECT_EQ(slurp(a), once.output) << shown;
             // Once more with the same options: nothing to write.

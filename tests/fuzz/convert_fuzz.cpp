@@ -15,14 +15,15 @@
 #include <string_view>
 
 #include "core/codecs/encoding.h"
-#include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/unconvert.h"
 #include "core/srt/date_time.h"
 #include "core/srt/srt_cues.h"
+#include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
 #include "core/text/byte_text.h"
 #include "core/text/full_width.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
 #include "tests/support/unconvert_check.h"
@@ -47,6 +48,7 @@ std::string_view take(std::string_view& data) {
 
 void file_forms(std::string_view data) {
     using namespace bigsub;
+    using test_support::braces_of;
     const Encoding detected = detect_encoding(data);
     if (detected == Encoding::utf8) require(is_valid_utf8(data), "UTF-8 only when valid");
 
@@ -75,7 +77,7 @@ void file_forms(std::string_view data) {
     static const std::string_view kBoms[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
     const std::string input = std::string(kBoms[(pick >> 5) % 4]) + std::string(data);
 
-    const ConvertedFile result = convert_file(input, options);
+    const ConvertedOutput result = convert_file(input, options);
     if (!result.ok) {
         require(result.output.empty() && !result.error.empty(), "a refusal says why, puts nothing");
         return;
@@ -110,13 +112,13 @@ void file_forms(std::string_view data) {
         !unconvert_file(expected, in_its_code_page).found) {
         const Unconverted back = unconvert_file(result.output, in_its_code_page);
         require(back.found == (result.output != expected), "undo finds what was inserted");
-        require(!back.found || back.original == expected, "undo gives the original back");
+        require(!back.found || back.original() == expected, "undo gives the original back");
     }
     if (result.encoding == Encoding::gbk && options.form == Form::braces && options.captions &&
         options.size == "30" &&
         (options.line_ends == LineEnds::crlf ||
          resolve_line_ends(input, options.line_ends) == LineEnds::crlf)) {
-        require(out == convert_subtitles(input, kStyleTagDefault, kPromoTagDefault).output,
+        require(out == braces_of(input, kStyleTagDefault, kPromoTagDefault).output,
                 "GBK CR LF keeps today's bytes");
     }
 }
@@ -125,6 +127,7 @@ void file_forms(std::string_view data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace bigsub;
+    using test_support::braces_of;
     std::string_view data(reinterpret_cast<const char*>(bytes), size);
 
     // The reader on the raw bytes, and the timing-line test on each line.
@@ -135,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string promo = bytes_to_text(take(data));
     const std::string_view text = as_text(data);
 
-    const Conversion result = convert_subtitles(text, style, promo);
+    const test_support::BracesOutput result = braces_of(text, style, promo);
     const std::string problem =
         test_support::check_only_blocks_inserted(text, result, style, promo);
     if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());

@@ -59,8 +59,8 @@ TEST(Companion, AssEventsAreScaledWithTheirHeaderAndKeepTheirReadOrder) {
         "0,1,1,0,2,10,10,10,1\n\n[Events]\n"
         "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
     const CompanionMaker maker(settings());
-    EXPECT_EQ(maker.scaled_event(header, "12,1,Default,Ann,0,0,0,,Hi {\\fs20\\pos(1,2)}big"),
-              "12,1,Default,Ann,0,0,0,,Hi {\\fs30\\pos(1,2)}big");
+    EXPECT_EQ(maker.scaled_event(header, "12,1,Default,Ann,0,0,0,,Hi {\\fs20}big"),
+              "12,1,Default,Ann,0,0,0,,Hi {\\fs30}big");
     const auto scaled = maker.scaled_header(header);
     ASSERT_TRUE(scaled);
     EXPECT_NE(scaled->find("Style: Default,Arial,24,"), std::string::npos) << *scaled;
