@@ -187,7 +187,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             if (is_video_file_name(file)) {
                 // Videos go one at a time (see below): the terminal is theirs.
                 VideoJob video(options, messages, err_is_terminal ? &err : nullptr);
-                finished.done = video.convert(file, output);
+                finished.done = video.convert(file, output, found);
                 finished.video = true;
             } else if (options.scale || (options.undo && script)) {
                 const ScriptStreams io{source, out, messages, found};

@@ -68,7 +68,7 @@ std::span<const std::string_view> video_extensions() {
     return kVideoExtensions;
 }
 
-Done VideoJob::convert(const std::string& file, Output output) {
+Done VideoJob::convert(const std::string& file, Output output, const FoundFile* found) {
     if (const std::string missing = video_support_missing(); !missing.empty()) {
         return fail(file, missing);
     }
@@ -81,6 +81,7 @@ Done VideoJob::convert(const std::string& file, Output output) {
     request.settings.signs = options_.scale_signs ? SignScaling::whole : SignScaling::kept;
     request.undo = options_.undo;
     request.dry_run = output == Output::none;
+    request.found = found;
     VideoProgress progress(live_, file);
     request.progress = [&progress](std::int64_t done, std::int64_t total) {
         progress.show(done, total);

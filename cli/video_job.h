@@ -10,6 +10,7 @@
 
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "files/folder_walk.h"
 
 namespace bigsub {
 
@@ -26,7 +27,8 @@ public:
     VideoJob(const CommandOptions& options, std::ostream& err, std::ostream* live)
         : options_(options), err_(err), live_(live) {}
 
-    Done convert(const std::string& file, Output output);
+    // `found`: where -r found it.
+    Done convert(const std::string& file, Output output, const FoundFile* found = nullptr);
 
 private:
     Done fail(const std::string& file, const std::string& why);

@@ -811,7 +811,8 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
     const auto container = container_of(file);
     if (!container) return failed("is not a video file BigSub takes");
     av_log_set_level(AV_LOG_QUIET);
-    OpenedFile opened = open_file(file);
+    OpenedFile opened =
+        request.found != nullptr ? open_found_file(*request.found) : open_file(file);
     if (!opened.ok) return failed(opened.error);
     Source source;
     source.read_at = [&opened](std::int64_t offset, char* data, std::size_t count) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/folder_walk.h"
 #include "video/companion.h"
 
 namespace bigsub {
@@ -27,6 +28,8 @@ struct VideoRequest {
     CompanionSettings settings;
     bool undo = false;
     bool dry_run = false;  // look only: nothing is written
+    // Where -r found the video: reached again through its folder.
+    const FoundFile* found = nullptr;
     // Called now and then with the bytes read so far and the file's size.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
 };

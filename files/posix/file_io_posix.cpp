@@ -752,18 +752,28 @@ std::int64_t OpenedFile::free_space() const {
 }
 
 OpenedFile open_file(std::string_view path_view) {
-    OpenedFile result;
     if (path_view.empty()) {
+        OpenedFile result;
         result.error = "no file name";
         return result;
     }
+    return open_file_at(AT_FDCWD, std::string(path_view), nullptr);
+}
+
+OpenedFile open_file_at(int base, std::string path, const FileIdentity* expected) {
+    OpenedFile result;
     Fd folder, named_in, file;
     std::string name;
-    result.error = open_resolved(AT_FDCWD, std::string(path_view), folder, named_in, name, file);
+    result.error = open_resolved(base, std::move(path), folder, named_in, name, file);
     if (!result.error.empty()) return result;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
         result.error = system_error("cannot read", errno);
+        return result;
+    }
+    if (expected != nullptr && (static_cast<std::uint64_t>(info.st_dev) != expected->device ||
+                                static_cast<std::uint64_t>(info.st_ino) != expected->index)) {
+        result.error = "is no longer the file that was listed; left unchanged";
         return result;
     }
     if (S_ISDIR(info.st_mode)) {
