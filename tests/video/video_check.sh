@@ -280,6 +280,23 @@ for _ in $(seq 12); do
 done
 check "12 kills: $intact left the original, $converted the new file" "[ $((intact + converted)) -eq 12 ]"
 
+# --- progress on a terminal -------------------------------------------------
+# A video that takes more than a second shows percent, speed and time left
+# on a terminal (script(1) gives it one); without a terminal nothing extra.
+make -stream_loop 39 -i big.mkv -map 0 -c copy long.mkv
+start=$(date +%s%N)
+script -qec "\"$cli\" long.mkv" /dev/null >progress.log 2>&1 || true
+took=$((($(date +%s%N) - start) / 1000000))
+if tr '\r' '\n' <progress.log | grep -qE '^ *[0-9]+%  [0-9.]+ MB/s  [0-9]+:[0-9]{2} left  long.mkv'; then
+    check "progress on a terminal ($took ms): $(tr '\r' '\n' <progress.log | grep -m1 left)" true
+else
+    # A machine fast enough to be done within the second shows none.
+    check "progress on a terminal: none shown in $took ms" "[ $took -lt 1500 ]"
+fi
+"$cli" --undo long.mkv 2>plain.log
+check "no progress without a terminal" "[ \"\$(cat plain.log)\" = '1 BigSub track removed: long.mkv' ]"
+rm -f long.mkv
+
 # --- a full disk ------------------------------------------------------------
 size=$(stat -c %s big.mkv)
 if mkdir small && mount -t tmpfs -o size=$((size * 3 / 2 / 1024))k tmpfs small 2>/dev/null; then
