@@ -283,7 +283,7 @@ check "12 kills: $intact left the original, $converted the new file" "[ $((intac
 # --- progress on a terminal -------------------------------------------------
 # A video that takes more than a second shows percent, speed and time left
 # on a terminal (script(1) gives it one); without a terminal nothing extra.
-make -stream_loop 39 -i big.mkv -map 0 -c copy long.mkv
+make -stream_loop 79 -i big.mkv -map 0 -c copy long.mkv
 start=$(date +%s%N)
 script -qec "\"$cli\" long.mkv" /dev/null >progress.log 2>&1 || true
 took=$((($(date +%s%N) - start) / 1000000))
