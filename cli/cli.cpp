@@ -71,7 +71,12 @@ std::string conflict(CommandOptions& options) {
     if (options.scale && options.undo) return "--scale and --undo cannot be used together";
     const ConversionOptions& asked = options.conversion;
     const ConversionOptions defaults;
-    if (options.scale &&
+    // Videos take both: --scale for their ASS tracks, the rest for the others.
+    const bool only_videos =
+        !options.recursive && !options.files.empty() &&
+        std::all_of(options.files.begin(), options.files.end(),
+                    [](const std::string& file) { return is_video_file_name(file); });
+    if (options.scale && !only_videos &&
         (options.size || asked.form != defaults.form || asked.font != defaults.font ||
          asked.captions != defaults.captions || options.overwrite ||
          asked.line_ends != defaults.line_ends || asked.outline.red != defaults.outline.red ||
@@ -82,7 +87,7 @@ std::string conflict(CommandOptions& options) {
                "--no-captions, --line-ends, --overwrite";
     }
     if (options.scale_signs && !options.scale) return "--scale-signs goes with --scale";
-    if (!options.scale && !options.look.empty() &&
+    if (!options.scale && !options.look.empty() && !only_videos &&
         !form_entry(options.conversion.form).takes_look) {
         return "--outline, --shadow, --box and --margin go with --scale or --form ass";
     }
