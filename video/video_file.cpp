@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -248,13 +247,15 @@ std::int64_t seek_back(void* opaque, std::int64_t offset, int whence) {
 int open_read_back(AVFormatContext* context, AVIOContext** io, const char*, int flags,
                    AVDictionary**) {
     if ((flags & AVIO_FLAG_WRITE) != 0) return AVERROR(EPERM);
-    auto* back = new (std::nothrow) ReadBack{static_cast<Sink*>(context->opaque), 0};
+    // The library's allocator, as for everything else it frees.
+    auto* back = static_cast<ReadBack*>(av_mallocz(sizeof(ReadBack)));
+    if (back != nullptr) back->sink = static_cast<Sink*>(context->opaque);
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
     *io = back == nullptr || buffer == nullptr
               ? nullptr
               : avio_alloc_context(buffer, kBufferSize, 0, back, read_back, nullptr, seek_back);
     if (*io == nullptr) {
-        delete back;
+        av_free(back);
         av_free(buffer);
         return AVERROR(ENOMEM);
     }
@@ -263,7 +264,7 @@ int open_read_back(AVFormatContext* context, AVIOContext** io, const char*, int 
 
 int close_read_back(AVFormatContext*, AVIOContext* io) {
     if (io == nullptr) return 0;
-    delete static_cast<ReadBack*>(io->opaque);
+    av_free(io->opaque);
     av_freep(&io->buffer);
     avio_context_free(&io);
     return 0;
