@@ -15,6 +15,7 @@
 #include "cli/in_order.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/preview_job.h"
 #include "cli/progress.h"
 #include "cli/script_job.h"
 #include "cli/subtitle_job.h"
@@ -51,7 +52,8 @@ constexpr std::string_view kHelpTail =
     "changed by another program after it was read, or cannot be replaced with its\n"
     "owner, group, mode and attributes kept is left exactly as it was. Converting\n"
     "a converted file first takes out what BigSub put in before, so that it ends\n"
-    "as if converted once; a file that would not change is left untouched.\n"
+    "as if converted once; a file that would not change, or has no timing line,\n"
+    "is left untouched.\n"
     "\n"
     "A VIDEO (.mkv .mka .webm .mp4 .m4v .mov) gets beside each text subtitle\n"
     "track a companion track with the captions enlarged (ASS in Matroska,\n"
@@ -69,6 +71,18 @@ std::string conflict(CommandOptions& options) {
         return "--stdout and --dry-run cannot be used together";
     }
     if (options.scale && options.undo) return "--scale and --undo cannot be used together";
+    // A preview draws one file and writes only its picture.
+    if (!options.preview && (options.preview_size || options.preview_at)) {
+        return "--preview-size and --at go with --preview";
+    }
+    if (options.preview) {
+        if (options.to_stdout || options.dry_run || options.undo || options.recursive ||
+            options.overwrite) {
+            return "--preview takes none of --stdout, --dry-run, --undo, --recursive, "
+                   "--overwrite";
+        }
+        if (options.files.size() > 1) return "--preview takes exactly one FILE";
+    }
     const ConversionOptions& asked = options.conversion;
     const ConversionOptions defaults;
     // Videos take both: --scale for their ASS tracks, the rest for the others.
@@ -151,6 +165,8 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         }
         options.conversion.size = *options.size;
     }
+
+    if (options.preview) return run_preview(options, in, err);
 
     const Output output = options.dry_run     ? Output::none
                           : options.to_stdout ? Output::standard_output

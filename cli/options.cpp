@@ -120,9 +120,9 @@ constexpr OptionRow kRows[] = {
     {.spellings = "--line-ends",
      .takes = OptionTakes::value,
      .value_name = "ENDS",
-     .help = "follow: CR LF when the file has one, else its own LF or CR\n"
-             "(default); crlf: only CR LF ends a line; any: CR LF, LF\n"
-             "and CR all do",
+     .help = "follow: CR LF when most of the file's line ends are, else\n"
+             "its own LF or CR (default); crlf: only CR LF ends a line;\n"
+             "any: CR LF, LF and CR all do",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          const auto named = v ? line_ends_named(*v) : std::nullopt;
          if (!named) return "--line-ends takes follow, crlf or any";
@@ -244,6 +244,42 @@ constexpr OptionRow kRows[] = {
      .set = [](CommandOptions& o, Value v) -> Refusal {
          o.look.margin = v ? look_margin_from_text(*v) : std::nullopt;
          if (!o.look.margin) return "--margin takes whole PIXELS from 0 to 10000";
+         return std::nullopt;
+     }},
+    {.spellings = "--preview",
+     .takes = OptionTakes::value,
+     .value_name = "PICTURE.png",
+     .help = "write nothing else: draw with libass the caption of the one FILE\n"
+             "(or SCRIPT, with --scale) as it is now and as it will be with the\n"
+             "other options, into a PNG picture; say the font file used and the\n"
+             "caption's height",
+     .set = [](CommandOptions& o, Value v) -> Refusal {
+         if (!v || v->empty()) return "--preview needs a PICTURE.png";
+         o.preview = std::string(*v);
+         return std::nullopt;
+     },
+     .starts_group = true,
+     .heading = "Preview (Linux; the file stays as it is):"},
+    {.spellings = "--preview-size",
+     .takes = OptionTakes::value,
+     .value_name = "WIDTHxHEIGHT",
+     .help = "the frame each caption is drawn in (default 1920x1080; each side\n"
+             "64 to 4096)",
+     .set = [](CommandOptions& o, Value v) -> Refusal {
+         o.preview_size = v ? preview_size_from_text(*v) : std::nullopt;
+         if (!o.preview_size) {
+             return "--preview-size takes WIDTHxHEIGHT, each side 64 to 4096 (1280x720, say)";
+         }
+         return std::nullopt;
+     }},
+    {.spellings = "--at",
+     .takes = OptionTakes::value,
+     .value_name = "TIME",
+     .help = "the moment shown: seconds, M:SS or H:MM:SS[.mmm] (default: the\n"
+             "first caption with text; between captions, the next one)",
+     .set = [](CommandOptions& o, Value v) -> Refusal {
+         o.preview_at = v ? preview_time_from_text(*v) : std::nullopt;
+         if (!o.preview_at) return "--at takes a TIME: seconds, M:SS or H:MM:SS[.mmm]";
          return std::nullopt;
      }},
     {.spellings = "-h, --help",

@@ -12,6 +12,7 @@
 
 #include "core/ass/ass_look.h"
 #include "core/forms/conversion_options.h"
+#include "core/preview/preview_script.h"
 
 namespace bigsub {
 
@@ -30,6 +31,11 @@ struct CommandOptions {
     bool scale_signs = false;  // typeset signs scaled whole rather than kept
     // Files converted at once; unset: from the number of processors.
     std::optional<unsigned> jobs;
+    // --preview: the picture to write instead of converting, the frame's
+    // size and the moment shown.
+    std::optional<std::string> preview;
+    std::optional<PreviewSize> preview_size;
+    std::optional<std::int64_t> preview_at;
     std::vector<std::string> files;  // operands, in order ("-" is standard input)
 };
 

@@ -206,8 +206,8 @@ cp orig-several.mkv both.mkv
 "$cli" --size 36 --scale 200 --outline 3 both.mkv 2>/dev/null
 check "--size with --scale: $(titles both.mkv)" \
     "titles both.mkv | grep -q '中文 (BigSub 36)|English (BigSub 200%)|日本語 (BigSub 36)'"
-check "--outline reaches the companion's style" \
-    "ffmpeg -v error -i both.mkv -map 0:s:3 -f ass - | grep -q '^Style: Default,.*,1,3,1,2,'"
+ffmpeg -v error -i both.mkv -map 0:s:3 -f ass -y both.ass
+check "--outline reaches the companion's style" "grep -q '^Style: Default,.*,1,3,1,2,' both.ass"
 
 # --dry-run says what it would do and writes nothing.
 cp orig-several.mkv dry.mkv
