@@ -19,6 +19,7 @@
 #include "cli/progress.h"
 #include "cli/script_job.h"
 #include "cli/subtitle_job.h"
+#include "cli/video_job.h"
 #include "core/forms/forms.h"
 #include "core/style/style_tags.h"
 #include "files/folder_walk.h"
@@ -33,6 +34,7 @@ constexpr std::string_view kUsage =
     "       bigsub-cli --scale PERCENT [OPTION]... [--] SCRIPT...\n"
     "       bigsub-cli --undo [OPTION]... [--] FILE|SCRIPT...\n"
     "       bigsub-cli [OPTION]... --recursive FOLDER...\n"
+    "       bigsub-cli [OPTION]... [--] VIDEO...\n"
     "       bigsub-cli --preview PICTURE.png [OPTION]... [--] FILE|SCRIPT\n";
 constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
@@ -53,6 +55,12 @@ constexpr std::string_view kHelpTail =
     "a converted file first takes out what BigSub put in before, so that it ends\n"
     "as if converted once; a file that would not change, or has no timing line,\n"
     "is left untouched.\n"
+    "\n"
+    "A VIDEO (.mkv .mka .webm .mp4 .m4v .mov) gets beside each text subtitle\n"
+    "track a companion track with the captions enlarged (ASS in Matroska,\n"
+    "mov_text in MP4), which becomes the default in place of its original;\n"
+    "every other track, attachment, chapter and tag is copied as it is.\n"
+    "Image subtitles (PGS, VobSub, DVB) are left as they are and named.\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when any failed (the\n"
     "others are still done), 2 for a usage error.\n";
@@ -78,7 +86,12 @@ std::string conflict(CommandOptions& options) {
     }
     const ConversionOptions& asked = options.conversion;
     const ConversionOptions defaults;
-    if (options.scale &&
+    // Videos take both: --scale for their ASS tracks, the rest for the others.
+    const bool only_videos =
+        !options.recursive && !options.files.empty() &&
+        std::all_of(options.files.begin(), options.files.end(),
+                    [](const std::string& file) { return is_video_file_name(file); });
+    if (options.scale && !only_videos &&
         (options.size || asked.form != defaults.form || asked.font != defaults.font ||
          asked.captions != defaults.captions || options.overwrite ||
          asked.line_ends != defaults.line_ends || asked.outline.red != defaults.outline.red ||
@@ -89,7 +102,7 @@ std::string conflict(CommandOptions& options) {
                "--no-captions, --line-ends, --overwrite";
     }
     if (options.scale_signs && !options.scale) return "--scale-signs goes with --scale";
-    if (!options.scale && !options.look.empty() &&
+    if (!options.scale && !options.look.empty() && !only_videos &&
         !form_entry(options.conversion.form).takes_look) {
         return "--outline, --shadow, --box and --margin go with --scale or --form ass";
     }
@@ -184,14 +197,21 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     struct Finished {
         Done done = Done::failed;
         std::string messages;
+        bool video = false;
     };
     Progress quiet(err, false);
+    std::size_t videos = 0;
     const auto handle = [&](const std::string& file, const FoundFile* found = nullptr) {
         std::ostringstream messages;
         Finished finished;
         try {
             const bool script = is_script_name(file) || (file == "-" && piped_script);
-            if (options.scale || (options.undo && script)) {
+            if (is_video_file_name(file)) {
+                // Videos go one at a time (see below): the terminal is theirs.
+                VideoJob video(options, messages, err_is_terminal ? &err : nullptr);
+                finished.done = video.convert(file, output, found);
+                finished.video = true;
+            } else if (options.scale || (options.undo && script)) {
                 const ScriptStreams io{source, out, messages, found};
                 if (options.scale) {
                     const ScriptScale scale{
@@ -220,13 +240,18 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         progress.clear();
         err << finished.messages;
         count(finished.done);
+        videos += finished.video ? 1 : 0;
     };
     // Standard input and standard output are one each: a run that uses them
     // goes one file at a time.
     const bool one_at_a_time =
         output == Output::standard_output ||
         std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
-    const unsigned threads = one_at_a_time ? 1 : options.jobs.value_or(default_jobs());
+    // A video takes the disk for itself, and shows its progress line.
+    const bool any_video =
+        std::any_of(options.files.begin(), options.files.end(),
+                    [](const std::string& file) { return is_video_file_name(file); });
+    const unsigned threads = one_at_a_time || any_video ? 1 : options.jobs.value_or(default_jobs());
     if (!options.recursive) {
         run_in_order<Finished>(
             options.files.size(), threads, [&](std::size_t i) { return handle(options.files[i]); },
@@ -237,18 +262,26 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     static constexpr std::string_view kSubtitles[] = {".srt"};
     static constexpr std::string_view kScripts[] = {".ass", ".ssa"};
     static constexpr std::string_view kBoth[] = {".srt", ".ass", ".ssa"};
-    const std::span<const std::string_view> extensions =
-        options.scale  ? std::span<const std::string_view>(kScripts)
-        : options.undo ? std::span<const std::string_view>(kBoth)
-                       : std::span<const std::string_view>(kSubtitles);
+    using Names = std::span<const std::string_view>;
+    const Names chosen = options.scale  ? Names(kScripts)
+                         : options.undo ? Names(kBoth)
+                                        : Names(kSubtitles);
+    // Videos too, but with --scale, which is for the scripts of a library.
+    std::vector<std::string_view> extensions(chosen.begin(), chosen.end());
+    if (!options.scale) {
+        for (const std::string_view video : video_extensions()) extensions.push_back(video);
+    }
     std::vector<FoundFile> found;
     for (const std::string& folder : options.files) {
         std::vector<FoundFile> below = find_files_below(folder, extensions);
         found.insert(found.end(), std::make_move_iterator(below.begin()),
                      std::make_move_iterator(below.end()));
     }
+    const bool found_video = std::any_of(found.begin(), found.end(), [](const FoundFile& entry) {
+        return is_video_file_name(entry.path());
+    });
     run_in_order<Finished>(
-        found.size(), threads,
+        found.size(), found_video ? 1 : threads,
         [&](std::size_t i) {
             const FoundFile& entry = found[i];
             if (entry.error.empty()) return handle(entry.path(), &entry);
@@ -265,6 +298,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
                                                   : " converted, ";
     err << changed << verb << failed << " failed";
     if (unchanged > 0) err << ", " << unchanged << " unchanged";
+    if (videos > 0) err << " (" << videos << (videos == 1 ? " video" : " videos") << ")";
     err << '\n';
     return failed == 0 ? kExitOk : kExitFailed;
 }

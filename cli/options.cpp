@@ -150,16 +150,18 @@ constexpr OptionRow kRows[] = {
     {.spellings = "--undo",
      .help = "give each FILE back as it was before BigSub converted it; with\n"
              "--form ass, remove NAME.ass if BigSub wrote it and it is unchanged;\n"
-             "a SCRIPT back as it was before BigSub scaled it",
+             "a SCRIPT back as it was before BigSub scaled it; a VIDEO without\n"
+             "BigSub's tracks, its own default flags back",
      .set = [](CommandOptions& o, Value) -> Refusal {
          o.undo = true;
          return std::nullopt;
      }},
     {.spellings = "-r, --recursive",
      .help = "take FOLDERs: every *.srt below them (any case; with --scale\n"
-             "every *.ass and *.ssa, with --undo all three), in the order of\n"
-             "their names; links to folders are not followed; a line\n"
-             "'N converted, M failed[, K unchanged]' ends the run",
+             "every *.ass and *.ssa, with --undo all three), and every video\n"
+             "(.mkv .mka .webm .mp4 .m4v .mov; not with --scale), in the order\n"
+             "of their names; links to folders are not followed; a line\n"
+             "'N converted, M failed[, K unchanged][ (V videos)]' ends the run",
      .set = [](CommandOptions& o, Value) -> Refusal {
          o.recursive = true;
          return std::nullopt;
@@ -187,7 +189,8 @@ constexpr OptionRow kRows[] = {
              "margin, and the \\fs, \\bord and \\shad overrides (\\xbord...),\n"
              "by PERCENT (10 to 1000), but keep typeset signs and the styles\n"
              "only they use; everything else stays byte for byte.\n"
-             "Scaling a scaled script again starts from its original",
+             "Scaling a scaled script again starts from its original. For a\n"
+             "VIDEO: how much its ASS tracks' companions grow (default 150)",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          o.scale = v ? scale_percent_from_text(*v) : std::nullopt;
          if (!o.scale) return "--scale takes a PERCENT from 10 to 1000";

@@ -41,8 +41,11 @@ std::optional<std::string> why_not_convertible(std::string_view bytes) {
     return why_not_text(bytes, utf16);
 }
 
-WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
-                         ReplaceSteps& steps) {
+namespace {
+
+// The one replace sequence; `write` fills the temporary file through the steps.
+template <typename Write>
+WriteResult replace_through(const FileOrigin& origin, ReplaceSteps& steps, const Write& write) {
     WriteResult result;
     if (origin.empty()) {
         result.error = "no file was read";
@@ -56,10 +59,7 @@ WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
     } discard{steps, origin};
 
     std::string error = steps.create_temporary(origin, steps.can_name_later());
-    if (error.empty()) {
-        error =
-            write_content([&steps](std::string_view bytes) { return steps.write(bytes); }, content);
-    }
+    if (error.empty()) error = write();
     if (error.empty()) error = steps.keep_attributes(origin);
     if (error.empty()) error = steps.flush();
     if (error.empty()) {
@@ -85,6 +85,52 @@ WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
     }
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
+                         ReplaceSteps& steps) {
+    return replace_through(origin, steps, [&] {
+        return write_content([&steps](std::string_view bytes) { return steps.write(bytes); },
+                             content);
+    });
+}
+
+WriteResult replace_file_seeking(const FileOrigin& origin, const SeekingContent& content,
+                                 ReplaceSteps& steps) {
+    // The first error of a step is the one reported; the writer then refuses
+    // everything after it.
+    class Writer final : public SeekingWriter {
+    public:
+        explicit Writer(ReplaceSteps& steps) : steps_(steps) {}
+        bool write(std::string_view bytes) override {
+            if (error.empty()) error = steps_.write(bytes);
+            return error.empty();
+        }
+        bool seek(std::int64_t offset) override {
+            if (error.empty()) error = steps_.seek(offset);
+            return error.empty();
+        }
+        std::int64_t read_back(std::int64_t offset, char* data, std::size_t count) override {
+            return error.empty() ? steps_.read_back(offset, data, count) : -1;
+        }
+        std::string error;
+
+    private:
+        ReplaceSteps& steps_;
+    };
+    return replace_through(origin, steps, [&]() -> std::string {
+        Writer writer(steps);
+        const bool complete = content(writer);
+        if (!writer.error.empty()) return writer.error;
+        return complete ? std::string() : std::string("the new content could not be made");
+    });
+}
+
+WriteResult replace_file_seeking(const FileOrigin& origin, const SeekingContent& content) {
+    const std::unique_ptr<ReplaceSteps> steps = system_replace_steps();
+    return replace_file_seeking(origin, content, *steps);
 }
 
 WriteResult create_file(CreateSteps& steps, const ContentSource& content) {

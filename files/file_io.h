@@ -123,6 +123,46 @@ using PieceSink = std::function<void(std::string_view)>;
 using ContentSource = std::function<bool(const PieceSink&)>;
 WriteResult replace_file(const FileOrigin& origin, const ContentSource& content);
 
+// The replace for content whose writer goes back to earlier bytes (a video
+// container fills in sizes and an index at the end): the same steps, the
+// same promise. `content` gets a writer and gives false when it could not
+// produce all of it.
+class SeekingWriter {
+public:
+    virtual ~SeekingWriter() = default;
+    virtual bool write(std::string_view bytes) = 0;
+    virtual bool seek(std::int64_t offset) = 0;
+    // What was written, read back to be checked: bytes read, -1 on an error.
+    virtual std::int64_t read_back(std::int64_t offset, char* data, std::size_t count) = 0;
+};
+using SeekingContent = std::function<bool(SeekingWriter&)>;
+WriteResult replace_file_seeking(const FileOrigin& origin, const SeekingContent& content);
+
+// A file opened to be read piece by piece by another library (a video),
+// resolved and checked as read_whole_file does, of any size.
+class OpenedFile {
+public:
+    OpenedFile() = default;
+    OpenedFile(OpenedFile&& other) noexcept;
+    OpenedFile& operator=(OpenedFile&& other) noexcept;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile();
+
+    bool ok = false;
+    std::string error;  // why not, when not ok
+    FileOrigin origin;  // what the replace needs
+    std::int64_t size = 0;
+
+    // Reads up to `size` bytes at `offset`: how many came, 0 at the end, -1
+    // on an error.
+    std::int64_t read_at(std::int64_t offset, char* data, std::size_t count);
+    // Free bytes in the file's folder's file system, or -1 when unknown.
+    std::int64_t free_space() const;
+    int handle = -1;
+};
+OpenedFile open_file(std::string_view path);
+
 // Creates the file at `path`, which must not exist, with the content,
 // complete or not at all: written to a temporary file without a name (else
 // with a short hidden one) in its folder, flushed, and only then given the

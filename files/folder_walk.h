@@ -54,6 +54,8 @@ std::vector<FoundFile> find_files_below(std::string_view root,
 // in its place, never one moved elsewhere) and the file the one it listed,
 // else it is refused unread. Deeper than the longest path works too.
 ReadResult read_found_file(const FoundFile& file);
+// The same for a file read piece by piece (a video): opened, not read.
+OpenedFile open_found_file(const FoundFile& file);
 
 // Whether a name ends in one of `extensions` (".srt"), in any case.
 bool has_extension(std::string_view name, std::span<const std::string_view> extensions) noexcept;

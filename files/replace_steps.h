@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,18 @@ public:
     // in its folder, and creates the temporary file beside it.
     virtual std::string create_temporary(const FileOrigin& origin, bool unnamed) = 0;
     virtual std::string write(std::string_view bytes) = 0;
+    // Moves where the next write goes, for content whose writer goes back to
+    // fill in what it learnt later (a video container's sizes and index).
+    virtual std::string seek(std::int64_t offset) {
+        (void)offset;
+        return "cannot go back in a temporary file here";
+    }
+    // Reads back what was written, to check it: how many bytes came, -1 when
+    // it cannot be read.
+    virtual std::int64_t read_back(std::int64_t offset, char* data, std::size_t count) {
+        (void)offset, (void)data, (void)count;
+        return -1;
+    }
     // Gives the temporary file the owner, group, permissions and the rest of
     // the file that was read, as far as the system does not do it in the rename.
     virtual std::string keep_attributes(const FileOrigin& origin) = 0;
@@ -53,5 +66,7 @@ std::unique_ptr<ReplaceSteps> system_replace_steps(std::chrono::milliseconds loc
 
 WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
                          ReplaceSteps& steps);
+WriteResult replace_file_seeking(const FileOrigin& origin, const SeekingContent& content,
+                                 ReplaceSteps& steps);
 
 }  // namespace bigsub

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -316,8 +317,7 @@ public:
         // Without a name until it is complete, nothing is left behind even
         // when the process dies half way through the write.
         if (unnamed) {
-            temporary_.reset(
-                ::openat(origin.folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            temporary_.reset(::openat(origin.folder(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
             if (temporary_.valid()) return {};
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
                 return system_error("cannot create a temporary file in its folder", errno);
@@ -327,7 +327,7 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = temporary_name();
             temporary_.reset(::openat(origin.folder(), name.c_str(),
-                                      O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+                                      O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
             if (temporary_.valid()) {
                 name_ = std::move(name);
                 return {};
@@ -339,6 +339,20 @@ public:
 
     std::string write(std::string_view bytes) override {
         return write_all(temporary_.get(), bytes);
+    }
+
+    std::string seek(std::int64_t offset) override {
+        if (::lseek(temporary_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+            return system_error("cannot write", errno);
+        }
+        return {};
+    }
+
+    std::int64_t read_back(std::int64_t offset, char* data, std::size_t count) override {
+        for (;;) {
+            const ssize_t got = ::pread(temporary_.get(), data, count, static_cast<off_t>(offset));
+            if (got >= 0 || errno != EINTR) return got;
+        }
     }
 
     std::string keep_attributes(const FileOrigin& origin) override {
@@ -735,6 +749,85 @@ ReadResult read_file_at(int base, std::string path, const FileIdentity* expected
     result.bytes.resize(filled);
     result.origin =
         FileOrigin(folder.release(), std::move(name), identity_of(info), named_in.release());
+    result.ok = true;
+    return result;
+}
+
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept
+    : ok(other.ok),
+      error(std::move(other.error)),
+      origin(std::move(other.origin)),
+      size(other.size),
+      handle(std::exchange(other.handle, -1)) {}
+
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
+    if (this != &other) {
+        if (handle >= 0) ::close(handle);
+        ok = other.ok;
+        error = std::move(other.error);
+        origin = std::move(other.origin);
+        size = other.size;
+        handle = std::exchange(other.handle, -1);
+    }
+    return *this;
+}
+
+OpenedFile::~OpenedFile() {
+    if (handle >= 0) ::close(handle);
+}
+
+std::int64_t OpenedFile::read_at(std::int64_t offset, char* data, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::pread(handle, data, count, static_cast<off_t>(offset));
+        if (got >= 0) return got;
+        if (errno != EINTR) return -1;
+    }
+}
+
+std::int64_t OpenedFile::free_space() const {
+    struct statvfs info {};
+    if (origin.folder() < 0 || ::fstatvfs(origin.folder(), &info) != 0) return -1;
+    return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+}
+
+OpenedFile open_file(std::string_view path_view) {
+    if (path_view.empty()) {
+        OpenedFile result;
+        result.error = "no file name";
+        return result;
+    }
+    return open_file_at(AT_FDCWD, std::string(path_view), nullptr);
+}
+
+OpenedFile open_file_at(int base, std::string path, const FileIdentity* expected) {
+    OpenedFile result;
+    Fd folder, named_in, file;
+    std::string name;
+    result.error = open_resolved(base, std::move(path), folder, named_in, name, file);
+    if (!result.error.empty()) return result;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        result.error = system_error("cannot read", errno);
+        return result;
+    }
+    if (expected != nullptr && (static_cast<std::uint64_t>(info.st_dev) != expected->device ||
+                                static_cast<std::uint64_t>(info.st_ino) != expected->index)) {
+        result.error = "is no longer the file that was listed; left unchanged";
+        return result;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        result.error = "is a directory";
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = "is not a regular file";
+        return result;
+    }
+    (void)::fcntl(file.get(), F_SETFL, 0);  // a regular file: blocking reads from here
+    result.size = static_cast<std::int64_t>(info.st_size);
+    result.origin =
+        FileOrigin(folder.release(), std::move(name), identity_of(info), named_in.release());
+    result.handle = file.release();
     result.ok = true;
     return result;
 }

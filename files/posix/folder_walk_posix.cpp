@@ -346,6 +346,23 @@ ReadResult read_found_file(const FoundFile& file) {
     return result;
 }
 
+OpenedFile open_found_file(const FoundFile& file) {
+    if (!file.tree) return open_file(file.given);
+    std::string error;
+    const int folder = file.tree->open(file.folder, error);
+    if (folder < 0) {
+        OpenedFile result;
+        result.error = std::move(error);
+        return result;
+    }
+    FileIdentity listed;
+    listed.device = file.device;
+    listed.index = file.index;
+    OpenedFile result = open_file_at(folder, file.name, &listed);
+    ::close(folder);
+    return result;
+}
+
 bool standard_error_is_terminal() noexcept {
     return isatty(STDERR_FILENO) == 1;
 }

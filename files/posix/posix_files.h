@@ -11,6 +11,8 @@ namespace bigsub {
 // (AT_FDCWD: the current folder), as read_whole_file does. With `expected`,
 // a file that is not that one (another device or inode) is refused unread.
 ReadResult read_file_at(int base, std::string path, const FileIdentity* expected);
+// The same, opened to be read piece by piece (open_file).
+OpenedFile open_file_at(int base, std::string path, const FileIdentity* expected);
 
 // A short hidden name of fixed length for a temporary file, which a run
 // that dies leaves for a later run to remove.

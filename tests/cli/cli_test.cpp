@@ -203,6 +203,29 @@ TEST_F(Cli, AFailedFileIsReportedAndTheOthersAreStillDone) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
+// A video name goes to the video job: a file that is no video is refused
+// and left as it was; the Windows programs send the user to the Linux one.
+TEST_F(Cli, VideoNamesGoToTheVideoJob) {
+    const std::string fake = file("film.MKV", kSrt);
+    const Outcome r = run({fake, "--stdout"});
+    EXPECT_EQ(r.status, kExitFailed);
+#ifdef _WIN32
+    EXPECT_NE(r.err.find("film.MKV: video files need the Linux command bigsub-cli"),
+              std::string::npos)
+        << r.err;
+#else
+    EXPECT_NE(r.err.find("film.MKV: --stdout takes a subtitle file, not a video"),
+              std::string::npos)
+        << r.err;
+    const Outcome plain = run({fake});
+    EXPECT_EQ(plain.status, kExitFailed);
+    EXPECT_NE(plain.err.find("film.MKV: cannot be read as a video"), std::string::npos)
+        << plain.err;
+#endif
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(fake), kSrt);
+}
+
 // What cannot be converted and written back is refused with the reason,
 // in place, to standard output and in a dry run alike, and left as it was.
 TEST_F(Cli, RefusedFilesAreLeftAsTheyWere) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -46,6 +47,51 @@ TEST_F(Replace, ReplacesTheFileThatWasRead) {
     EXPECT_TRUE(replace_file(read_whole_file(path).origin, "").ok);
     EXPECT_EQ(slurp(path), "");
 }
+
+// A writer that goes back (a video container's sizes and index): what it
+// wrote can be read back, and a failed step or an unfinished content
+// leaves the file as it was. Videos are converted on Linux only.
+#ifndef _WIN32
+TEST_F(Replace, SeekingContentGoesBackAndReadsBack) {
+    const std::string path = file("a.mkv", "original");
+    OpenedFile opened = open_file(path);
+    ASSERT_TRUE(opened.ok) << opened.error;
+    EXPECT_EQ(opened.size, 8);
+    char head[4] = {};
+    EXPECT_EQ(opened.read_at(4, head, sizeof head), 4);
+    EXPECT_EQ(std::string(head, 4), "inal");
+    std::string seen;
+    const WriteResult written = replace_file_seeking(opened.origin, [&](SeekingWriter& out) {
+        char back[5] = {};
+        const bool ok = out.write("hello world") && out.seek(0) && out.write("J") &&
+                        out.read_back(0, back, sizeof back) == 5;
+        seen.assign(back, 5);
+        return ok;
+    });
+    EXPECT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(seen, "Jello");
+    EXPECT_EQ(slurp(path), "Jello world");
+    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.mkv"});
+
+    for (const std::optional<Step> failing :
+         {std::optional<Step>(Step::write), std::optional<Step>(Step::rename),
+          std::optional<Step>()}) {
+        OpenedFile again = open_file(path);
+        ASSERT_TRUE(again.ok) << again.error;
+        FailingSteps steps(failing);
+        const WriteResult failed = replace_file_seeking(
+            again.origin,
+            [&](SeekingWriter& out) {
+                // Without a failing step, the content itself gives up.
+                return out.write("new") && out.seek(1) && out.write("x") && failing.has_value();
+            },
+            steps);
+        EXPECT_FALSE(failed.ok);
+        EXPECT_EQ(slurp(path), "Jello world");
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"a.mkv"});
+    }
+}
+#endif
 
 TEST_F(Replace, AnyStepThatFailsLeavesTheFileAndNoTrace) {
     for (const bool proc_mounted : {true, false}) {

@@ -11,7 +11,7 @@ trap 'rm -rf "$tree"' EXIT
 # where they belong.
 good_tree() {
     rm -rf "$tree"/*
-    mkdir -p "$tree"/{core,ui,cli,files,app,cmake,platform/qt,platform/win32,platform/scripted}
+    mkdir -p "$tree"/{core,ui,cli,files,app,cmake,video,platform/qt,platform/win32,platform/scripted}
     printf '#pragma once\n#include <ctime>\n#include <csignal>\n#include <string_view>\n' >"$tree/core/a.h"
     printf '#include "core/a.h"\n#include "a.h"\n#  include <vector>\n' >"$tree/core/a.cpp"
     printf '#include "core/a.h"\n#include <cstdint>\n' >"$tree/ui/window.cpp"
@@ -24,6 +24,10 @@ good_tree() {
     printf '#include <QtWidgets/QWidget>\n#include <iconv.h>\n' >"$tree/platform/qt/qt.cpp"
     printf '#include <commctrl.h>\n' >"$tree/platform/win32/win32.cpp"
     printf '#include "ui/window.h"\n' >"$tree/platform/scripted/s.cpp"
+    printf '#pragma once\n#include "core/a.h"\n' >"$tree/video/video_file.h"
+    printf '#include "video/video_file.h"\nextern "C" {\n#include <libavformat/avformat.h>\n}\n' \
+        >"$tree/video/video_file.cpp"
+    printf '#include "video/video_file.h"\n' >"$tree/cli/video_job.cpp"
     : >"$tree/ui/window.h"
     printf 'configure_file(cmake/version.h.in ${BIGSUB_GENERATED}/bigsub_version.h @ONLY)\n' \
         >"$tree/CMakeLists.txt"
@@ -53,6 +57,10 @@ bad_cases=(
     'cli/cli.cpp|#include <unistd.h>'
     'app/application.cpp|#include <QApplication>'
     'platform/scripted/s.cpp|#include <windows.h>'
+    'video/companion.cpp|#include <libavformat/avformat.h>'
+    'cli/cli.cpp|#include <libavcodec/avcodec.h>'
+    'core/a.cpp|#include "video/video_file.h"'
+    'ui/window.cpp|#include "video/video_file.h"'
 )
 for case in "${bad_cases[@]}"; do
     good_tree

@@ -2,6 +2,7 @@
 // runs before each step, where a test acts as another program would.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,13 @@ public:
             return real_->write(bytes);
         }
         return take(Step::write, [&] { return real_->write(bytes); });
+    }
+    // Going back is part of the write step.
+    std::string seek(std::int64_t offset) override {
+        return take(Step::write, [&] { return real_->seek(offset); });
+    }
+    std::int64_t read_back(std::int64_t offset, char* data, std::size_t count) override {
+        return real_->read_back(offset, data, count);
     }
     std::string keep_attributes(const FileOrigin& origin) override {
         return take(Step::keep_attributes, [&] { return real_->keep_attributes(origin); });
