@@ -50,7 +50,8 @@ constexpr std::string_view kHelpTail =
     "changed by another program after it was read, or cannot be replaced with its\n"
     "owner, group, mode and attributes kept is left exactly as it was. Converting\n"
     "a converted file first takes out what BigSub put in before, so that it ends\n"
-    "as if converted once; a file that would not change is left untouched.\n"
+    "as if converted once; a file that would not change, or has no timing line,\n"
+    "is left untouched.\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when any failed (the\n"
     "others are still done), 2 for a usage error.\n";

@@ -124,14 +124,15 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     } else if (output == Output::replace_file) {
         // The new content is compared with the file's as it goes out: a
         // re-run that would write the same bytes gives up the replace,
-        // leaving the file untouched.
+        // leaving the file untouched; so does a file without a timing line
+        // (nothing to enlarge), whatever line end the rule would add.
         SameAs same{read.bytes};
         const auto content = [&](const PieceSink& put) {
             const bool ok = convert_to([&](std::string_view piece) {
                 same(piece);
                 put(piece);
             });
-            unchanged = ok && same.whole();
+            unchanged = ok && (same.whole() || (converted.count == 0 && !earlier.found));
             return ok && !unchanged;
         };
         const WriteResult written = replace_file(read.origin, content);
@@ -146,7 +147,10 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
         if (!converted.ok) return fail(file, converted.error);
     }
     progress_.clear();
-    err_ << converted.count << ' ' << form.counted;
+    // "1 timing line", "1 cue"
+    const std::string_view counted =
+        converted.count == 1 ? form.counted.substr(0, form.counted.size() - 1) : form.counted;
+    err_ << converted.count << ' ' << counted;
     if (output == Output::none && dry_run_shows_encoding) {
         err_ << " (" << encoding_name(converted.encoding) << ')';
     }

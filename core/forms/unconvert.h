@@ -28,9 +28,10 @@ struct Unconverted {
 };
 
 // Every layer is taken out: a file converted twice gives the file before the
-// first conversion. A last line without a line end got one on conversion,
-// and keeps it. `options` give the first guess for detecting the original's
-// code page.
+// first conversion. A last line without a line end keeps it so, except where
+// the braces form's split at CR LF gave it one (the window's rule). A
+// detected code page is the one the original is detected in, whatever the
+// inserts make the converted file look like; `options` give the first guess.
 Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& options);
 // The same for a file's bytes, whose code page is decided as a conversion
 // with `options` decides it.

@@ -33,10 +33,20 @@ TEST_F(Cli, ConvertsEachFileInPlaceAndReportsItsCount) {
     const Outcome r = run({a, b});
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "2 timing lines: " + a + "\n0 timing lines: " + b + "\n");
+    // A file without a timing line is left as it is.
+    EXPECT_EQ(r.err, "2 timing lines: " + a + "\n0 timing lines, unchanged: " + b + "\n");
     EXPECT_EQ(slurp(a), converted(kSrt));
-    EXPECT_EQ(slurp(b), "no timing lines\r\n");
+    EXPECT_EQ(slurp(b), "no timing lines");
     EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.srt", "b.srt"}));
+    // Nor is an LF file cut at CR LF only, where no timing line is found.
+    const std::string lf = file("lf.srt", "1\n00:00:01,000 --> 00:00:02,000\nA\n");
+    const Outcome crlf = run({"--line-ends", "crlf", lf});
+    EXPECT_EQ(crlf.err, "0 timing lines, unchanged: " + lf + "\n");
+    EXPECT_EQ(slurp(lf), "1\n00:00:01,000 --> 00:00:02,000\nA\n");
+    // One is one.
+    const std::string one = file("one.srt", "00:00:01,000 --> 00:00:02,000\r\nA\r\n");
+    EXPECT_EQ(run({"--dry-run", one}).err, "1 timing line: " + one + "\n");
+    EXPECT_EQ(run({"--dry-run", "--form", "ass", one}).err, "1 cue: " + one + "\n");
 }
 
 TEST_F(Cli, SizeRebuildsTheTagsAsTheSizeBoxDoes) {
@@ -145,6 +155,15 @@ TEST_F(Cli, ControlCharactersInNamesAreShownEscaped) {
               "bigsub-cli: " + dir + "/a\\x1B]0;pwned\\x07\\x1B[2J\\x0Ab\\x7F.srt");
     r = run({"--dry-run", file(name, kSrt)});
     EXPECT_EQ(r.err, "2 timing lines: " + dir + "/a\\x1B]0;pwned\\x07\\x1B[2J\\x0Ab\\x7F.srt\n");
+    // Scripts' names too, in every message of their own.
+    const std::string script_name = "a\x1b[2Jb.ass";
+    const std::string script = file(script_name, "[Script Info]\r\n");
+    const std::string escaped = dir + "/a\\x1B[2Jb.ass";
+    EXPECT_EQ(run({"--undo", script}).err, "nothing to undo: " + escaped + "\n");
+    EXPECT_TRUE(run({"--scale", "150", script}).err.ends_with(": " + escaped + "\n"));
+    const std::string missing_script = (dir_ / "x\x1b.ass").string();
+    EXPECT_EQ(run({"--scale", "150", missing_script}).err.substr(0, 12 + dir.size() + 10),
+              "bigsub-cli: " + dir + "/x\\x1B.ass");
 }
 
 TEST_F(Cli, HelpAndVersion) {
@@ -313,7 +332,7 @@ TEST_F(Cli, OptionsReachTheConversionForEveryEncoding) {
         const Outcome r = run({"--form=font", "--line-ends", "any", "--font", "Noto Sans CJK SC",
                                "--outline-colour", "000000", "--no-captions", "--size", "40", a});
         EXPECT_EQ(r.status, kExitOk) << r.err;
-        EXPECT_EQ(r.err, "1 timing lines: " + a + "\n");
+        EXPECT_EQ(r.err, "1 timing line: " + a + "\n");
         const ConvertedOutput expected = convert_file(input, options);
         ASSERT_TRUE(expected.ok);
         EXPECT_EQ(slurp(a), expected.output);
@@ -444,12 +463,25 @@ TEST_F(Cli, UndoGivesTheOriginalBytesBack) {
     std::vector<std::pair<std::string, std::string>> originals;
     for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".srt")) {
-            // A last line without a line end gets one on conversion, and keeps it.
-            originals.emplace_back(name, test_support::closed(slurp(entry.path()), {}));
-        }
+        if (name.ends_with(".srt")) originals.emplace_back(name, slurp(entry.path()));
     }
     ASSERT_GE(originals.size(), 2u);
+    // Shift_JIS ending in half-width kana, which its inserts once made read
+    // as another code page: undone and converted again as Shift_JIS.
+    originals.emplace_back("Shift_JIS, half-width kana at the end",
+                           "1\n00:00:00,000 --> 00:00:00,500\n\xCA\xB2\n\n2\n00:00:01,000 --> "
+                           "00:00:01,500\n\x96{\x93\x96\x82\xC9\n\n3\n00:00:02,000 --> "
+                           "00:00:02,500\n\xBB\xD6\xB3\xC5\xD7\n\n");
+    // Last lines without a line end, which stay so.
+    originals.emplace_back(
+        "LF, last line open",
+        "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB");
+    originals.emplace_back(
+        "CR, last line open",
+        "1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB");
+    originals.emplace_back(
+        "CR with a CR LF at its end",
+        "1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB\r\n");
     for (const Encoded& input : encodings_of(kUtf8Cues))
         originals.emplace_back(input.name, input.bytes);
     // Look-alikes of each insert, which belong to the original.
@@ -469,16 +501,24 @@ TEST_F(Cli, UndoGivesTheOriginalBytesBack) {
             if (name == "UTF-8, LF") args.insert(args.end(), {"--line-ends", "any"});
             args.push_back(a);
             ASSERT_EQ(run(args).status, kExitOk) << name;
-            ASSERT_NE(slurp(a), original) << name;
+            const std::string once = slurp(a);
+            ASSERT_NE(once, original) << name;
+            // A re-run with the same options replaces, and so changes nothing.
+            EXPECT_NE(run(args).err.find(", unchanged: "), std::string::npos) << name;
+            EXPECT_EQ(slurp(a), once) << name;
             const Outcome r = run({"--undo", a});
             EXPECT_EQ(r.status, kExitOk) << name;
             EXPECT_EQ(r.err, "undone: " + a + "\n") << name;
-            EXPECT_EQ(slurp(a), original) << name << ::testing::PrintToString(options);
+            // Only the braces form's split at CR LF (the window's rule) ends
+            // a last line that had no line end.
+            EXPECT_EQ(slurp(a), test_support::closed(original, options_from(args)))
+                << name << ::testing::PrintToString(options);
+            const std::string back = slurp(a);
             // Never converted (any more): nothing to undo, the file untouched.
             const Outcome none = run({"--undo", a});
             EXPECT_EQ(none.status, kExitOk);
             EXPECT_EQ(none.err, "nothing to undo: " + a + "\n");
-            EXPECT_EQ(slurp(a), original) << name;
+            EXPECT_EQ(slurp(a), back) << name;
         }
     }
     // Standard input to standard output.
@@ -574,6 +614,14 @@ TEST_F(Cli, RecursiveConvertsEverySrtBelowInOrder) {
     EXPECT_EQ(mixed.err, "2 timing lines: " + single + "\n2 timing lines, unchanged: " + one +
                              "\n1 converted, 0 failed, 1 unchanged\n");
     EXPECT_EQ(slurp(single), converted(kSrt));
+    // --undo -r: a script BigSub never scaled counts as unchanged, as its
+    // own line says.
+    const std::string script = file("b/film.ass", "[Script Info]\r\nScriptType: v4.00+\r\n");
+    const Outcome undo = run({"--undo", "-r", (dir_ / "b").string()});
+    EXPECT_EQ(undo.status, kExitOk) << undo.err;
+    EXPECT_NE(undo.err.find("nothing to undo: " + walked(script) + "\n"), std::string::npos)
+        << undo.err;
+    EXPECT_NE(undo.err.find("\n2 undone, 0 failed, 1 unchanged\n"), std::string::npos) << undo.err;
 }
 
 // Several files at once: the same lines in the same order, the same files
@@ -610,7 +658,7 @@ TEST_F(Cli, JobsAtOnceReportAsOneAfterAnother) {
     }
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(results[0], results[1]);
-    EXPECT_NE(runs[1].find("55 converted, 5 failed\n"), std::string::npos) << runs[1];
+    EXPECT_NE(runs[1].find("50 converted, 5 failed, 5 unchanged\n"), std::string::npos) << runs[1];
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-j", "0", "x"}, {"--jobs=65", "x"}, {"-j", "two", "x"}}) {
         EXPECT_EQ(run(args).status, kExitUsage) << ::testing::PrintToString(args);
