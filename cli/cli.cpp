@@ -32,7 +32,8 @@ constexpr std::string_view kUsage =
     "Usage: bigsub-cli [OPTION]... [--] FILE...\n"
     "       bigsub-cli --scale PERCENT [OPTION]... [--] SCRIPT...\n"
     "       bigsub-cli --undo [OPTION]... [--] FILE|SCRIPT...\n"
-    "       bigsub-cli [OPTION]... --recursive FOLDER...\n";
+    "       bigsub-cli [OPTION]... --recursive FOLDER...\n"
+    "       bigsub-cli --preview PICTURE.png [OPTION]... [--] FILE|SCRIPT\n";
 constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
     "timing line it inserts a style tag (font, font size, outline colour) and\n"
@@ -192,13 +193,16 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             const bool script = is_script_name(file) || (file == "-" && piped_script);
             if (options.scale || (options.undo && script)) {
                 const ScriptStreams io{source, out, messages, found};
-                const ScriptScale scale{
-                    *options.scale, options.look,
-                    options.scale_signs ? SignScaling::whole : SignScaling::kept};
-                finished.done =
-                    options.scale
-                        ? scale_script_file(file, scale, options.conversion.encoding, output, io)
-                        : undo_scaled_script(file, options.conversion.encoding, output, io);
+                if (options.scale) {
+                    const ScriptScale scale{
+                        *options.scale, options.look,
+                        options.scale_signs ? SignScaling::whole : SignScaling::kept};
+                    finished.done =
+                        scale_script_file(file, scale, options.conversion.encoding, output, io);
+                } else {
+                    finished.done =
+                        undo_scaled_script(file, options.conversion.encoding, output, io);
+                }
             } else {
                 SubtitleJob subtitles(options, source, out, messages, quiet);
                 subtitles.dry_run_shows_encoding = options.recursive;

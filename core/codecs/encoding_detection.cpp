@@ -480,13 +480,18 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) {
     // A first guess that reads as nothing typical holds no ground: then
     // whatever reads best is taken, however short the text.
     const bool guess_holds = guess_eligible && guess_score.strong > 0;
-    // A short text that reads well in the first guess keeps it: a few words
-    // of another alphabet are no better evidence than a few characters.
-    const bool guess_reads_well = guess_holds && per_byte(guess_score) >= 1.0;
+    // A short text that reads well in a double-byte first guess keeps it: a
+    // few words of an alphabet are no better evidence than a few characters
+    // (the 黑体 BigSub puts into an English file).
+    const bool guess_reads_well =
+        guess_holds && is_multi_byte(codec_of(first_guess)) && per_byte(guess_score) >= 1.0;
     // Nor does anything else read so well as to beat text that is mostly
     // common Chinese characters: a few of them (the inserted font names in
     // an English file) read as plausibly as a word of any alphabet.
-    if (guess_eligible && per_byte(guess_score) >= kReadsAsChinese) return first_guess;
+    if (guess_eligible && is_multi_byte(codec_of(first_guess)) &&
+        per_byte(guess_score) >= kReadsAsChinese) {
+        return first_guess;
+    }
     Encoding best = first_guess;
     double best_score = guess_eligible ? per_byte(guess_score) + kMargin : -1e9;
     for (const Codec* codec : race_order(first_guess)) {

@@ -226,6 +226,26 @@ TEST(CodePages, HardFilesReadAsTheirOwnCodePageReadsThem) {
     }
 }
 
+// On a system whose code page is another (Windows's first guess), files in
+// other code pages are still read as theirs, and its own as its own.
+TEST(CodePages, TheSystemsCodePageIsOnlyTheFirstGuess) {
+    for (const Encoding system :
+         {Encoding::windows_1252, Encoding::windows_1251, Encoding::big5, Encoding::shift_jis}) {
+        for (const CodePageCase& c : kCases) {
+            if (c.encoding == Encoding::gbk || c.encoding == Encoding::gb18030) continue;
+            const Encoding detected = detect_encoding(c.bytes, system);
+            EXPECT_EQ(decode_to_utf8(codec_of(detected), c.bytes), c.utf8)
+                << c.name << " on a " << encoding_name(system)
+                << " system: " << encoding_name(detected);
+        }
+        for (const ReadCase& c : kReadCases) {
+            const Encoding detected = detect_encoding(c.bytes, system);
+            EXPECT_EQ(decode_to_utf8(codec_of(detected), c.bytes), c.utf8)
+                << c.name << " on a " << encoding_name(system) << " system";
+        }
+    }
+}
+
 // A converted file is read in the code page its original was: what BigSub
 // inserts never tips the balance (half-width kana at the end of a
 // Shift_JIS text, a degree sign in an English one).
