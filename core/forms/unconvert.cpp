@@ -398,7 +398,6 @@ namespace {
 // Takes the inserts out as the conversion writes them in the text's codec.
 Unconverted unconvert_in(const SubtitleText& file) {
     Unconverted result;
-    result.text = file;
     // The conversion writes no such file.
     if (!file.ok()) return result;
     const std::string_view text = file.text();
