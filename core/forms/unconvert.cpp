@@ -398,7 +398,6 @@ namespace {
 // Takes the inserts out as the conversion writes them in the text's codec.
 Unconverted unconvert_in(const SubtitleText& file) {
     Unconverted result;
-    result.text = file;
     // The conversion writes no such file.
     if (!file.ok()) return result;
     const std::string_view text = file.text();
@@ -429,6 +428,11 @@ Unconverted unconvert_in(const SubtitleText& file) {
         }
     }
     if (!result.found) return result;
+    // The text as read is not copied: a UTF-16 file's is its whole decoding.
+    result.text.encoding = file.encoding;
+    result.text.named = file.named;
+    result.text.bom = file.bom;
+    result.text.bytes = file.bytes;
     result.text.held = std::move(current);
     return result;
 }
@@ -482,7 +486,6 @@ Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& op
     // A named code page, or one a byte order mark decides, is the original's.
     if (!file.ok() || file.named || !file.bom.empty()) return unconvert_in(file);
     Unconverted none;
-    none.text = file;
     if (file.bytes.find(kStyleHead) == std::string_view::npos &&
         file.bytes.find(kFontHead) == std::string_view::npos) {
         return none;
