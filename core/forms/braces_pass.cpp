@@ -3,7 +3,9 @@
 #include <limits>
 #include <string>
 
+#include "core/layout/line_breaks.h"
 #include "core/srt/date_time.h"
+#include "core/text/ascii.h"
 
 namespace bigsub {
 
@@ -88,12 +90,29 @@ std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view f
     std::size_t count = 0;
     std::size_t copied = 0;
     bool last_line_open = false;
+    bool in_cue = false;  // after a timing line, before a blank line
+    // A cue's line too wide for the picture gets BigSub's breaks, when asked.
+    const auto break_line = [&](std::string_view line) {
+        if (ascii::is_blank_line(line)) {
+            in_cue = false;
+            return;
+        }
+        if (!in_cue) return;
+        const auto start = static_cast<std::size_t>(line.data() - text.data());
+        for (const std::size_t at : line_breaks(line, codec, tags.room)) {
+            put(text.substr(copied, start + at - copied));
+            put(kSrtBreak);
+            copied = start + at;
+        }
+    };
     std::string_view line, end;
     while (lines.next(line, end)) {
         last_line_open = end.empty();
         if (line.size() < 9 || !may_begin_time(line[0]) || !is_timing_line_in(codec, line)) {
+            if (tags.room != 0) break_line(line);
             continue;
         }
+        in_cue = true;
         if (end.empty()) end = fallback;
         const auto line_end = static_cast<std::size_t>(line.data() + line.size() - text.data());
         put(text.substr(copied, line_end - copied));

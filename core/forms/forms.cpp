@@ -29,9 +29,10 @@ std::string form_names(std::string_view last_separator) {
 
 std::size_t write_braces_form(const FormInput& input, const PieceSink& put) {
     const Inserts& inserts = input.inserts;
-    return braces_pass(
-        input.text, input.ends, input.codec,
-        {inserts.style, inserts.promo, inserts.captions_on ? &inserts.captions : nullptr}, put);
+    return braces_pass(input.text, input.ends, input.codec,
+                       {inserts.style, inserts.promo,
+                        inserts.captions_on ? &inserts.captions : nullptr, inserts.room},
+                       put);
 }
 
 }  // namespace bigsub

@@ -2,6 +2,7 @@
 
 #include "core/codecs/encoding.h"
 #include "core/forms/braces_pass.h"
+#include "core/layout/line_breaks.h"
 #include "core/style/number_text.h"
 #include "core/text/ascii.h"
 
@@ -62,6 +63,7 @@ InsertsResult make_inserts(const ConversionOptions& options, const Codec& codec)
         inserts.captions[i] = in_codec(codec, promo_captions[i].text, promo_captions[i].latin);
     }
     inserts.captions_on = options.captions;
+    if (options.form != Form::braces || options.break_lines) inserts.room = line_room(number);
     return result;
 }
 
