@@ -19,6 +19,8 @@
 #include "cli/script_job.h"
 #include "cli/subtitle_job.h"
 #include "core/forms/forms.h"
+#include "core/layout/named_sizes.h"
+#include "core/style/number_text.h"
 #include "core/style/style_tags.h"
 #include "files/folder_walk.h"
 #include "files/system_code_page.h"
@@ -135,6 +137,10 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             return kExitUsage;
         }
         options.conversion.size = *options.size;
+        // What the size means on a screen, the share people can relate to.
+        const double number = text_to_number(*options.size);
+        err << "size " << number_to_text(number) << ": Chinese text "
+            << percent_text(height_percent(number)) << " of the picture height\n";
     }
 
     const Output output = options.dry_run     ? Output::none
