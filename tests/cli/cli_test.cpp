@@ -267,7 +267,8 @@ TEST_F(Cli, OptionsReachTheConversionForEveryEncoding) {
         const Outcome r = run({"--form=font", "--line-ends", "any", "--font", "Noto Sans CJK SC",
                                "--outline-colour", "000000", "--no-captions", "--size", "40", a});
         EXPECT_EQ(r.status, kExitOk) << r.err;
-        EXPECT_EQ(r.err, "1 timing lines: " + a + "\n");
+        EXPECT_EQ(r.err,
+                  "size 40: Chinese text 10.9% of the picture height\n1 timing lines: " + a + "\n");
         const ConvertedFile expected = convert_file(input, options);
         ASSERT_TRUE(expected.ok);
         EXPECT_EQ(slurp(a), expected.output);
