@@ -105,6 +105,26 @@ for resolution in 1280x720 1920x1080; do
     done
 done
 
+# BigSub's break in an SRT file is drawn as a line break by mpv too (FFmpeg
+# draws it above, or the lines would run past the edge): the font form of a
+# long line at xlarge is drawn over two lines or more, and inside the picture.
+if command -v mpv >/dev/null; then
+    printf '1\n00:00:00,500 --> 00:00:01,500\n%s\n' "${lines[0]}" >mpv.srt
+    "$cli" --form font --no-captions --size xlarge mpv.srt 2>/dev/null
+    rm -rf mpvout
+    mpv --no-config --really-quiet --vo=image --vo-image-outdir=mpvout --frames=1 --start=1 \
+        --sub-file=mpv.srt av://lavfi:color=black:s=1280x720:d=2 >/dev/null 2>&1 || true
+    box=$(convert mpvout/00000001.* -fuzz 10% -format '%@' info: 2>/dev/null || echo 0x0+0+0)
+    w=${box%%x*}
+    rest=${box#*x}
+    h=${rest%%+*}
+    x=$(echo "$box" | cut -d+ -f2)
+    check "mpv draws {\\wrap}\\N as a break: ${w}x${h} from x $x" \
+        "[ $h -ge 150 ] && [ $x -ge 1 ] && [ $((x + w)) -le 1279 ]"
+else
+    echo "skip mpv: it is not installed (Debian package mpv)"
+fi
+
 # The fill of Chinese text, white pixels only.
 fill_height() {  # file width height
     ffmpeg -v error -f lavfi -i "color=black:s=$2x$3:d=2" -vf "subtitles=$1" -ss 1 -frames:v 1 -y fill.png

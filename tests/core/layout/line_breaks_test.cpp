@@ -176,5 +176,25 @@ TEST(NamedSizes, WordsAndShares) {
     EXPECT_EQ(percent_text(height_percent(37)), "10.1%");
 }
 
+// What TVs honour: the size in the Default style of a script of explicit
+// PlayResX/PlayResY, never as an inline \fs in the dialogue.
+TEST(LineBreaks, TheAssFormKeepsTheSizeInItsStyle) {
+    ConversionOptions options;
+    options.form = Form::ass;
+    options.size = *named_size("large");
+    options.captions = false;
+    options.encoding = Encoding::utf8;
+    const ConvertedFile script = convert_file(
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>"
+        "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89</i>\r\n\r\n",
+        options);
+    const std::string_view text(script.output.data(), script.output.size());
+    EXPECT_NE(text.find("\r\nPlayResX: 384\r\nPlayResY: 288\r\n"), std::string_view::npos);
+    EXPECT_NE(text.find("\r\nStyle: Default,\xE9\xBB\x91\xE4\xBD\x93,27,"), std::string_view::npos);
+    const std::string_view events = text.substr(text.find("[Events]"));
+    EXPECT_EQ(events.find("\\fs"), std::string_view::npos) << events;
+    EXPECT_NE(events.find("Dialogue: "), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace bigsub
