@@ -33,14 +33,14 @@ bool is_hangul(char32_t c) noexcept {
            (c >= 0xAC00 && c <= 0xD7A3);
 }
 
-// What may not start a line: closing punctuation, small kana, the
-// prolongation and iteration marks.
+// What may not start a line beyond ASCII (kind_of has ASCII's): closing
+// punctuation, small kana, the prolongation and iteration marks.
 constexpr std::u32string_view kClosing =
     U"、。，．：；？！）〕］｝〉》」』】〙〗〟’”…‥・ー々ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョ"
     U"ヮヵヶ"
-    U"ｰ｡｣､,.!?:;)]}%";
+    U"ｰ｡｣､";
 // What may not end a line: opening punctuation.
-constexpr std::u32string_view kOpening = U"（〔［｛〈《「『【〘〖〝‘“([{";
+constexpr std::u32string_view kOpening = U"（〔［｛〈《「『【〘〖〝‘“";
 
 enum class Kind : std::uint8_t { space, wide, word, closing, opening };
 
@@ -52,6 +52,15 @@ struct Unit {
 
 Kind kind_of(char32_t c) noexcept {
     if (c == U' ' || c == U'\t' || c == 0x3000) return Kind::space;
+    if (c < 0x80) {
+        if (std::string_view(",.!?:;)]}%").find(static_cast<char>(c)) != std::string_view::npos) {
+            return Kind::closing;
+        }
+        return c == '(' || c == '[' || c == '{' ? Kind::opening : Kind::word;
+    }
+    const bool punctuation_or_kana = (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x30FF) ||
+                                     (c >= 0xFF00 && c <= 0xFF65);
+    if (!punctuation_or_kana) return is_wide(c) && !is_hangul(c) ? Kind::wide : Kind::word;
     if (kClosing.find(c) != std::u32string_view::npos) return Kind::closing;
     if (kOpening.find(c) != std::u32string_view::npos) return Kind::opening;
     if (is_wide(c) && !is_hangul(c)) return Kind::wide;
@@ -89,41 +98,75 @@ std::size_t markup_length(std::string_view s) noexcept {
     return 0;
 }
 
+// The line's characters: where each starts, and what it is. A code page's
+// text is decoded once, a character at a time only when the two do not pair.
+void characters_of(std::string_view line, const Codec& codec, std::vector<std::size_t>& starts,
+                   std::u32string& points) {
+    const bool utf16 = codec.stepping == Stepping::utf16le || codec.stepping == Stepping::utf16be;
+    starts.reserve(line.size() + 1);
+    points.reserve(line.size());
+    for (std::size_t i = 0; i < line.size();) {
+        starts.push_back(i);
+        if (static_cast<unsigned char>(line[i]) < 0x80 && !utf16) {
+            ++i;
+        } else if (codec.stepping == Stepping::gbk_pairs) {
+            i += i + 1 < line.size() ? 2 : 1;
+        } else {
+            i += std::max<std::size_t>(1, character_length(codec, line.substr(i)));
+        }
+    }
+    starts.push_back(line.size());
+    const Codec& utf8_codec = codec_of(Encoding::utf8);
+    const std::string decoded =
+        codec.stepping == Stepping::utf8 ? std::string() : decode_to_utf8(codec, line);
+    const std::string_view utf8 = codec.stepping == Stepping::utf8 ? line : decoded;
+    for (std::size_t k = 0; k < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[k]);
+        const std::size_t length =
+            lead < 0x80 ? 1
+                        : std::max<std::size_t>(1, character_length(utf8_codec, utf8.substr(k)));
+        points.push_back(utf8_code_point(utf8.substr(k, length)));
+        k += length;
+    }
+    if (points.size() + 1 == starts.size() && !utf16) return;
+    points.clear();
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        const std::string_view bytes = line.substr(starts[k], starts[k + 1] - starts[k]);
+        points.push_back(utf8_code_point(decode_to_utf8(codec, bytes)));
+    }
+}
+
 // The line's drawn characters, in parts between the \N it holds.
 template <class Visit>
 void for_each_part(std::string_view line, const Codec& codec, Visit visit) {
+    std::vector<std::size_t> starts;
+    std::u32string points;
+    characters_of(line, codec, starts, points);
     std::vector<Unit> units;
-    std::size_t i = 0;
-    while (i < line.size()) {
+    units.reserve(points.size());
+    std::size_t skip_to = 0;  // the end of markup being passed over
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const std::size_t i = starts[k];
+        if (i < skip_to) continue;
         const std::string_view rest = line.substr(i);
         if (rest.starts_with("\\N")) {
             visit(units);
             units.clear();
-            i += 2;
+            skip_to = i + 2;
             continue;
         }
         if (rest.starts_with("\\n") || rest.starts_with("\\h")) {
             if (rest[1] == 'h') units.push_back({i, i + 2, kAsciiWidths[0], Kind::word});
-            i += 2;
+            skip_to = i + 2;
             continue;
         }
         if (const std::size_t tag = markup_length(rest)) {
-            i += tag;
+            skip_to = i + tag;
             continue;
         }
-        const auto byte = static_cast<unsigned char>(line[i]);
-        std::size_t length = 1;
-        char32_t c = byte;
-        if (byte >= 0x80 || codec.stepping == Stepping::utf16le ||
-            codec.stepping == Stepping::utf16be) {
-            length = std::max<std::size_t>(1, character_length(codec, rest));
-            c = codec.stepping == Stepping::utf8
-                    ? utf8_code_point(rest.substr(0, length))
-                    : utf8_code_point(decode_to_utf8(codec, rest.substr(0, length)));
-        }
+        const char32_t c = points[k];
         if (c != U'\r' && c != U'\n')
-            units.push_back({i, i + length, character_width(c), kind_of(c)});
-        i += length;
+            units.push_back({i, starts[k + 1], character_width(c), kind_of(c)});
     }
     visit(units);
 }
@@ -137,17 +180,6 @@ bool may_break_before(const std::vector<Unit>& units, std::size_t i) noexcept {
     return before == Kind::wide || after == Kind::wide ||
            (before == Kind::closing && units[i - 1].width == kWide);
 }
-
-struct Cost {
-    std::size_t lines = 0;
-    std::int64_t widest = 0;
-    std::int64_t squares = 0;
-    bool operator<(const Cost& other) const noexcept {
-        if (lines != other.lines) return lines < other.lines;
-        if (widest != other.widest) return widest < other.widest;
-        return squares < other.squares;
-    }
-};
 
 void break_part(const std::vector<Unit>& units, std::int64_t room, std::vector<std::size_t>& out) {
     const std::size_t n = units.size();
@@ -182,32 +214,75 @@ void break_part(const std::vector<Unit>& units, std::int64_t room, std::vector<s
         while (to > from && units[to - 1].kind == Kind::space) --to;  // trailing spaces are dropped
         return before[to] - before[from];
     };
-    // best[j]: the best way to set the units before starts[j] (j == m: all).
-    std::vector<Cost> best(m + 1);
-    std::vector<std::size_t> from(m + 1, 0);
-    const Cost none{std::numeric_limits<std::size_t>::max(), 0, 0};
-    for (std::size_t j = 1; j <= m; ++j) {
-        const std::size_t end = j == m ? n : starts[j];
-        best[j] = none;
-        for (std::size_t k = j; k-- > 0;) {
-            if (best[k].lines == none.lines) continue;
-            const std::int64_t w = width(starts[k], end);
-            // A line too wide is taken only when it is one unbreakable unit.
-            if (w > room && !(j == k + 1)) break;
-            Cost cost{best[k].lines + 1, std::max(best[k].widest, w),
-                      best[k].squares + w / 16 * (w / 16)};
-            if (w > room) cost.lines += n;  // the last resort
-            if (cost < best[j]) {
-                best[j] = cost;
-                from[j] = k;
+    // Lines as full as `limit` lets them be, from the first: how many, and
+    // (into `chosen`) where each after the first starts. A unit too wide for
+    // a line of its own gets one anyway.
+    const auto pack = [&](std::int64_t limit, std::vector<std::size_t>* chosen) {
+        std::size_t lines = 1, from = 0;
+        for (std::size_t j = 1; j <= m;) {
+            const std::size_t end = j == m ? n : starts[j];
+            if (j == from + 1 || width(starts[from], end) <= limit) {
+                ++j;
+                continue;
             }
+            from = j - 1;
+            if (chosen != nullptr) chosen->push_back(starts[from]);
+            ++lines;
+        }
+        return lines;
+    };
+    // The fewest lines; then the narrowest width that still gives that many,
+    // so that the lines come out as even as the breaks allow.
+    const std::size_t lines = pack(room, nullptr);
+    std::int64_t low = std::min<std::int64_t>(room, total / static_cast<std::int64_t>(lines));
+    std::int64_t high = room;
+    if (lines == 2) {
+        // Two lines, the common case: the narrowest wider line of any break.
+        for (std::size_t j = 1; j < m; ++j) {
+            const std::int64_t wider = std::max(width(0, starts[j]), width(starts[j], n));
+            if (wider <= room) high = std::min(high, wider);
+        }
+        low = high;
+    }
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (pack(middle, nullptr) <= lines) {
+            high = middle;
+        } else {
+            low = middle + 1;
         }
     }
     std::vector<std::size_t> chosen;
-    for (std::size_t j = m; j > 0; j = from[j]) {
-        if (from[j] > 0) chosen.push_back(starts[from[j]]);
+    pack(high, &chosen);
+    for (const std::size_t start : chosen) out.push_back(units[start].begin);
+}
+
+// Whether the line fits even when its markup is drawn as text and every
+// character beyond ASCII is as wide as the widest: most lines do, and are
+// passed without decoding a character.
+bool fits_for_sure(std::string_view line, const Codec& codec, std::int64_t room) noexcept {
+    constexpr int kWidest = 860;
+    std::int64_t width = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte < 0x80 && codec.stepping != Stepping::utf16le &&
+            codec.stepping != Stepping::utf16be) {
+            width += byte >= 0x20 && byte < 0x7F ? kAsciiWidths[byte - 0x20] : 0;
+            ++i;
+        } else {
+            width += kWidest;
+            // A GBK pair and a UTF-8 sequence tell their length by their first byte.
+            if (codec.stepping == Stepping::gbk_pairs) {
+                i += 2;
+            } else if (codec.stepping == Stepping::utf8) {
+                i += byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            } else {
+                i += std::max<std::size_t>(1, character_length(codec, line.substr(i)));
+            }
+        }
+        if (width > room) return false;
     }
-    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) out.push_back(units[*it].begin);
+    return true;
 }
 
 }  // namespace
@@ -242,8 +317,7 @@ std::int64_t line_width(std::string_view line, const Codec& codec) {
 
 std::vector<std::size_t> line_breaks(std::string_view line, const Codec& codec, std::int64_t room) {
     std::vector<std::size_t> breaks;
-    // A line of fewer bytes than the room holds of the widest character fits.
-    if (static_cast<std::int64_t>(line.size()) * 900 <= room) return breaks;
+    if (fits_for_sure(line, codec, room)) return breaks;
     for_each_part(line, codec,
                   [&](const std::vector<Unit>& units) { break_part(units, room, breaks); });
     return breaks;

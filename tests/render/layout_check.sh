@@ -12,7 +12,8 @@
 #  - the character-width rule is within 5% of libass's own width of each
 #    line of the table.
 #   tests/render/layout_check.sh BUILD_DIR
-# FRAMES_DIR=DIR keeps the frames there, to look at.
+# FRAMES_DIR=DIR keeps the frames there, to look at; LINES=FILE takes the
+# caption lines to lay out from FILE (UTF-8, one a line) instead of the table.
 set -euo pipefail
 cli=$(cd "${1:-build}" && pwd)/cli/bigsub-cli
 line_width=$(cd "${1:-build}" && pwd)/tests/bigsub_line_width
@@ -29,6 +30,7 @@ lines=(
     "Pneumonoultramicroscopicsilicovolcanoconiosis"
     "一二三四五六七八九十甲乙丙丁"
 )
+if [ -n "${LINES:-}" ]; then mapfile -t lines <"$LINES"; fi
 srt() {  # each line a cue of its own, around second 1, 2, 3...
     local i=1
     for line in "${lines[@]}"; do
@@ -48,7 +50,8 @@ keep() {
 }
 
 # The braces form as a VSFilter-family player reads it: each cue's lines,
-# tag line included, joined by \N into one ASS event of a 384x288 script.
+# tag line included, joined by \N into one ASS event of a 384x288 script;
+# its HTML-like tags (<i>, <font color>) style the text there, not drawn.
 braces_as_ass() {
     printf '[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\nWrapStyle: 0\n\n'
     printf '[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n'
@@ -59,7 +62,7 @@ braces_as_ass() {
                 start = sprintf("0:%s:%s.%s", a[2], a[3], substr(a[4], 1, 2));
                 end = sprintf("0:%s:%s.%s", b[2], b[3], substr(b[4], 1, 2)); text = ""; next }
         /^$/ { if (start != "") printf "Dialogue: 0,%s,%s,Default,,0,0,0,,%s\n", start, end, text; start = ""; next }
-        start != "" { text = text (text == "" ? "" : "\\N") $0 }
+        start != "" { line = $0; gsub(/<[A-Za-z\/][^>]*>/, "", line); text = text (text == "" ? "" : "\\N") line }
         END { if (start != "") printf "Dialogue: 0,%s,%s,Default,,0,0,0,,%s\n", start, end, text }'
 }
 
