@@ -75,7 +75,8 @@ std::string conflict(CommandOptions& options) {
         return "--scale takes none of --size, --form, --font, --outline-colour, "
                "--no-captions, --line-ends, --overwrite";
     }
-    if (!options.scale && !options.look.empty() && options.conversion.form != Form::ass) {
+    if (!options.scale && !options.look.empty() &&
+        !form_entry(options.conversion.form).takes_look) {
         return "--outline, --shadow, --box and --margin go with --scale or --form ass";
     }
     options.conversion.look = options.look;
@@ -173,13 +174,13 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         std::string messages;
     };
     Progress quiet(err, false);
-    const auto handle = [&](const std::string& file) {
+    const auto handle = [&](const std::string& file, const FoundFile* found = nullptr) {
         std::ostringstream messages;
         Finished finished;
         try {
             const bool script = is_script_name(file) || (file == "-" && piped_script);
             if (options.scale || (options.undo && script)) {
-                const ScriptStreams io{source, out, messages};
+                const ScriptStreams io{source, out, messages, found};
                 const bool done =
                     options.scale
                         ? scale_script_file(file, *options.scale, options.look,
@@ -189,6 +190,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             } else {
                 SubtitleJob subtitles(options, source, out, messages, quiet);
                 subtitles.dry_run_shows_encoding = options.recursive;
+                subtitles.found = found;
                 finished.done = subtitles.convert(file, output);
             }
             finished.messages = std::move(messages).str();
@@ -233,13 +235,13 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         found.size(), threads,
         [&](std::size_t i) {
             const FoundFile& entry = found[i];
-            if (entry.error.empty()) return handle(entry.path);
-            return Finished{Done::failed, std::string(kProgram) + ": " + shown(entry.path) + ": " +
-                                              entry.error + "\n"};
+            if (entry.error.empty()) return handle(entry.path(), &entry);
+            return Finished{Done::failed, std::string(kProgram) + ": " + shown(entry.path()) +
+                                              ": " + entry.error + "\n"};
         },
         [&](std::size_t i, Finished finished) {
             report(finished);
-            if (i + 1 < found.size()) progress.show(i + 2, found.size(), found[i + 1].path);
+            if (i + 1 < found.size()) progress.show(i + 2, found.size(), found[i + 1].path());
         });
     progress.clear();
     const std::string_view verb = options.dry_run ? " checked, "

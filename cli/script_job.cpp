@@ -17,11 +17,14 @@ bool script_failed(const std::string& file, const std::string& why, std::ostream
 }
 
 // Reads a script (standard input for "-"); false after reporting why not.
-bool read_script(const std::string& file, std::istream& in, ReadResult& read, std::ostream& err) {
+bool read_script(const std::string& file, const ScriptStreams& io, ReadResult& read) {
+    std::ostream& err = io.err;
     if (file != "-" && !is_script_name(file)) {
         return script_failed(file, "not an .ass or .ssa script; left unchanged", err);
     }
-    read = file == "-" ? read_stream(in) : read_whole_file(file);
+    read = file == "-"           ? read_stream(io.in)
+           : io.found != nullptr ? read_found_file(*io.found)
+                                 : read_whole_file(file);
     return read.ok || script_failed(file, read.error, err);
 }
 
@@ -60,7 +63,7 @@ bool scale_script_file(const std::string& file, double percent, const AssLook& l
                        std::optional<Encoding> encoding, Output output,
                        const ScriptStreams& io) try {
     ReadResult read;
-    if (!read_script(file, io.in, read, io.err)) return false;
+    if (!read_script(file, io, read)) return false;
     const ScaledScript scaled = scale_script(read.bytes, percent, look, encoding);
     if (!scaled.ok) return script_failed(file, scaled.error + "; left unchanged", io.err);
     if (!write_script(file, read, scaled.output, output, io)) return false;
@@ -76,7 +79,7 @@ bool scale_script_file(const std::string& file, double percent, const AssLook& l
 bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
                         const ScriptStreams& io) try {
     ReadResult read;
-    if (!read_script(file, io.in, read, io.err)) return false;
+    if (!read_script(file, io, read)) return false;
     const UndoneScript undone = undo_script_scale(read.bytes, encoding);
     if (undone.outcome == UndoneScript::Outcome::failed) {
         return script_failed(file, undone.error + "; left unchanged", io.err);

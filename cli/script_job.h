@@ -9,6 +9,7 @@
 #include "cli/messages.h"
 #include "core/ass/ass_scale.h"
 #include "core/codecs/codec.h"
+#include "files/folder_walk.h"
 
 namespace bigsub {
 
@@ -16,6 +17,8 @@ struct ScriptStreams {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    // The file as a folder walk found it, to be read through its folder.
+    const FoundFile* found = nullptr;
 };
 
 // Whether a name ends in .ass or .ssa, in any case.

@@ -12,59 +12,11 @@
 #include "core/forms/unconvert.h"
 #include "core/style/style_tags.h"
 #include "files/file_io.h"
+#include "files/path_names.h"
 #include "files/remove_file.h"
 
 namespace bigsub {
 namespace {
-
-// NAME.srt gives NAME.EXT; any other name gets EXT added.
-std::string side_path(const std::string& file, std::string_view extension) {
-    const std::size_t dot = file.rfind('.');
-    const std::size_t slash = file.find_last_of("/\\");
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        std::string own = file.substr(dot);
-        for (char& c : own) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (own == ".srt") return file.substr(0, dot) + std::string(extension);
-    }
-    return file + std::string(extension);
-}
-
-// The last name of a path; a backslash is a separator on Windows only.
-std::string last_name(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t slash = path.find_last_of("/\\");
-#else
-    const std::size_t slash = path.rfind('/');
-#endif
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The options a script's Default style names, for telling whether the
-// script is still what converting its subtitle file gives.
-std::optional<ConversionOptions> options_of_script(std::string_view script) {
-    constexpr std::string_view kStyle = "\r\nStyle: Default,";
-    const std::size_t at = script.find(kStyle);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::string_view rest = script.substr(at + kStyle.size());
-    rest = rest.substr(0, rest.find('\r'));
-    std::vector<std::string_view> fields;
-    for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos;) {
-        fields.push_back(rest.substr(0, comma));
-        rest.remove_prefix(comma + 1);
-    }
-    fields.push_back(rest);
-    if (fields.size() < 5 || !fields[4].starts_with("&H00") || fields[4].size() != 10) {
-        return std::nullopt;
-    }
-    const auto bgr = rgb_from_hex(fields[4].substr(4));
-    if (!bgr || !style_tags_for(fields[1])) return std::nullopt;
-    ConversionOptions options;
-    options.form = Form::ass;
-    options.font = std::string(fields[0]);
-    options.size = std::string(fields[1]);
-    options.outline = {bgr->blue, bgr->green, bgr->red};
-    return options;
-}
 
 // Follows a conversion's pieces against the bytes already there, so that a
 // re-run that would write the same bytes is told in the one pass that writes.
@@ -81,6 +33,13 @@ struct SameAs {
     }
     bool whole() const { return same && offset == bytes.size(); }
 };
+
+// UTF-32 and a zero byte outside UTF-16 are refused before anything is
+// taken out or converted; invalid UTF-16 is the conversion's to report.
+bool refused_outright(const SubtitleText& text) noexcept {
+    return text.refusal == SubtitleText::Refusal::utf32 ||
+           text.refusal == SubtitleText::Refusal::zero_byte;
+}
 
 // Whether a read failed because there is no such file (the systems word it
 // differently).
@@ -102,15 +61,14 @@ Done SubtitleJob::convert(const std::string& file, Output output) {
 
 Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     const bool standard = file == "-";
-    ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
+    ReadResult read = standard ? read_stream(in_) : this->read(file);
     if (!read.ok) return fail(file, read.error);
-    if (const auto why = why_not_convertible(read.bytes)) {
-        return fail(file, *why + "; left unchanged");
-    }
+    // The code page, the refusal and the decoding are decided here once.
+    const SubtitleText text = subtitle_text(read.bytes, options_.conversion);
+    if (refused_outright(text)) return fail(file, text.error + "; left unchanged");
     // What BigSub put in on an earlier run is taken out first, so that
     // converting again replaces it instead of stacking on it.
-    const Unconverted earlier = unconvert_file(read.bytes, options_.conversion);
-    const std::string_view source = earlier.found ? earlier.original : read.bytes;
+    const Unconverted earlier = unconvert_text(text, options_.conversion);
 
     // The output goes straight to its writer, piece by piece; it is
     // never held whole next to the input. A file that cannot be
@@ -118,7 +76,7 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     FileConversion converted;
     converted.ok = true;  // until the conversion says otherwise
     const auto convert_to = [&](const PieceSink& put) {
-        converted = convert_file_to(source, options_.conversion, put);
+        converted = convert_text_to(earlier.text, options_.conversion, put);
         return converted.ok;
     };
     const FormEntry& form = form_entry(options_.conversion.form);
@@ -136,8 +94,8 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
         // The form goes beside the subtitle file, which stays as it is,
         // in the folder opened when that was read. A re-run whose file
         // there is already what it would write leaves it alone.
-        const std::string target = side_path(file, form.side_extension);
-        const ReadResult existing = read_whole_file(target);
+        const std::string target = side_path(file, form);
+        const ReadResult existing = read_beside(read.origin, last_name(target));
         SameAs same{existing.ok ? std::string_view(existing.bytes) : std::string_view()};
         const auto content = [&](const PieceSink& put) {
             const bool ok = convert_to([&](std::string_view piece) {
@@ -198,25 +156,25 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
 
 Done SubtitleJob::undo_or_throw(const std::string& file, Output output) {
     if (!form_entry(options_.conversion.form).side_extension.empty() && file != "-") {
-        return undo_script(file, output);
+        return undo_side_file(file, output);
     }
     const bool standard = file == "-";
-    ReadResult read = standard ? read_stream(in_) : read_whole_file(file);
+    ReadResult read = standard ? read_stream(in_) : this->read(file);
     if (!read.ok) return fail(file, read.error);
-    if (const auto why = why_not_convertible(read.bytes)) {
-        return fail(file, *why + "; left unchanged");
-    }
-    const Unconverted back = unconvert_file(read.bytes, options_.conversion);
+    const SubtitleText text = subtitle_text(read.bytes, options_.conversion);
+    if (refused_outright(text)) return fail(file, text.error + "; left unchanged");
+    const Unconverted back = unconvert_text(text, options_.conversion);
+    const ByteBuffer original = back.found ? back.original() : ByteBuffer();
     if (standard && output == Output::replace_file) output = Output::standard_output;
     if (output == Output::standard_output) {
-        const std::string_view bytes = back.found ? back.original : read.bytes;
+        const std::string_view bytes = back.found ? original : read.bytes;
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out_.flush();
         if (!out_) return fail(file, "cannot write standard output");
     }
     if (!back.found) return report("nothing to undo", file, Done::unchanged);
     if (output == Output::replace_file) {
-        const WriteResult written = replace_file(read.origin, back.original);
+        const WriteResult written = replace_file(read.origin, original);
         if (!written.ok) {
             return fail(file, written.failure == WriteResult::Failure::not_synced
                                   ? written.error
@@ -226,29 +184,38 @@ Done SubtitleJob::undo_or_throw(const std::string& file, Output output) {
     return report(output == Output::none ? "can be undone" : "undone", file, Done::changed);
 }
 
-// NAME.ass goes only when it is BigSub's (its marker) and still exactly
-// what converting NAME.srt gives with the font, size and outline colour
-// its style names: a script anyone changed is left alone.
-Done SubtitleJob::undo_script(const std::string& file, Output output) {
-    const std::string target = side_path(file, form_entry(options_.conversion.form).side_extension);
-    ReadResult script = read_whole_file(target);
-    if (!script.ok) {
-        if (is_missing(script.error)) return report("nothing to undo", target, Done::unchanged);
-        return fail(target, script.error);
+// NAME.ass (the side file of the form) goes only when it is BigSub's (its
+// marker) and still exactly what converting NAME.srt gives with the options
+// its content names: a file anyone changed is left alone.
+Done SubtitleJob::undo_side_file(const std::string& file, Output output) {
+    const FormEntry& form = form_entry(options_.conversion.form);
+    const std::string target = side_path(file, form);
+    // Found by a walk, the side file is read beside its subtitle file,
+    // through their folder; else by its own path.
+    ReadResult srt;
+    if (found != nullptr) srt = this->read(file);
+    ReadResult side = srt.ok ? read_beside(srt.origin, last_name(target)) : read_whole_file(target);
+    if (!side.ok) {
+        if (is_missing(side.error)) return report("nothing to undo", target, Done::unchanged);
+        return fail(target, side.error);
     }
-    if (!is_bigsub_script(script.bytes)) {
+    if (!form.is_ours(side.bytes)) {
         return report("nothing to undo (not written by BigSub)", target, Done::unchanged);
     }
-    ReadResult srt = read_whole_file(file);
+    if (!srt.ok) srt = this->read(file);
     if (!srt.ok) return fail(target, "cannot check it against " + shown(file) + ": " + srt.error);
-    const Unconverted earlier = unconvert_file(srt.bytes, options_.conversion);
-    const std::string_view source = earlier.found ? earlier.original : srt.bytes;
+    // The subtitle file as a conversion with these options takes it, and
+    // the side file's own look.
+    const Unconverted earlier =
+        unconvert_text(subtitle_text(srt.bytes, options_.conversion), options_.conversion);
     bool ours = false;
-    if (auto options = options_of_script(script.bytes)) {
+    if (auto options = form.written_with(side.bytes)) {
         for (const bool captions : {true, false}) {
             options->captions = captions;
-            const ConvertedFile expected = convert_file(source, *options);
-            ours = ours || (expected.ok && expected.output == script.bytes);
+            SameAs same{side.bytes};
+            const FileConversion expected = convert_text_to(
+                earlier.text, *options, [&same](std::string_view piece) { same(piece); });
+            ours = ours || (expected.ok && same.whole());
         }
     }
     if (!ours) {
@@ -256,7 +223,7 @@ Done SubtitleJob::undo_script(const std::string& file, Output output) {
                     "changed since BigSub wrote it (or " + shown(file) + " was); left alone");
     }
     if (output == Output::none) return report("can be removed", target, Done::changed);
-    const WriteResult removed = remove_read_file(script.origin);
+    const WriteResult removed = remove_read_file(side.origin);
     if (!removed.ok) return fail(target, removed.error);
     return report("removed", target, Done::changed);
 }
@@ -265,6 +232,10 @@ Done SubtitleJob::report(std::string_view what, const std::string& file, Done do
     progress_.clear();
     err_ << what << ": " << shown(file) << '\n';
     return done;
+}
+
+ReadResult SubtitleJob::read(const std::string& file) {
+    return found != nullptr ? read_found_file(*found) : read_whole_file(file);
 }
 
 Done SubtitleJob::fail(const std::string& file, const std::string& why) {

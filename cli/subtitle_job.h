@@ -9,6 +9,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "files/folder_walk.h"
 
 namespace bigsub {
 
@@ -24,13 +25,16 @@ public:
 
     // --dry-run -r names each file's encoding in its line.
     bool dry_run_shows_encoding = false;
+    // The file as a folder walk found it, to be read through its folder.
+    const FoundFile* found = nullptr;
 
 private:
     Done convert_or_throw(const std::string& file, Output output);
     Done undo_or_throw(const std::string& file, Output output);
-    Done undo_script(const std::string& file, Output output);
+    Done undo_side_file(const std::string& file, Output output);
     Done report(std::string_view what, const std::string& file, Done done);
     Done fail(const std::string& file, const std::string& why);
+    ReadResult read(const std::string& file);
 
     const CommandOptions& options_;
     std::istream& in_;

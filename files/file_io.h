@@ -138,6 +138,10 @@ WriteResult create_new_file(std::string_view path, const ContentSource& content)
 WriteResult write_beside(const FileOrigin& origin, std::string_view name, bool replace,
                          const ContentSource& content);
 
+// Reads `name` beside the file that was read, in the folder write_beside
+// writes to, as read_whole_file reads a path.
+ReadResult read_beside(const FileOrigin& origin, std::string_view name);
+
 // The program's arguments, without its own name. On Windows they are read
 // from the system's UTF-16 command line and given in UTF-8, the encoding of
 // every file name the functions here take there, so that the code page never

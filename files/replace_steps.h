@@ -3,6 +3,7 @@
 // any single step fail.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,8 +45,11 @@ public:
     virtual void discard(const FileOrigin& origin) = 0;
 };
 
-// The steps of this system.
-std::unique_ptr<ReplaceSteps> system_replace_steps();
+// How long the check waits for another replace of the same file to finish.
+inline constexpr std::chrono::milliseconds kLockWait{10000};
+
+// The steps of this system; a test may wait less.
+std::unique_ptr<ReplaceSteps> system_replace_steps(std::chrono::milliseconds lock_wait = kLockWait);
 
 WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
                          ReplaceSteps& steps);

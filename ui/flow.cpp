@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "core/codecs/encoding.h"
-#include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
+#include "core/forms/forms.h"
 #include "files/file_io.h"
+#include "files/path_names.h"
 #include "files/system_code_page.h"
 #include "ui/messages.h"
 #include "ui/open_dialog.h"
@@ -15,43 +16,31 @@ namespace bigsub {
 
 namespace {
 
-// NAME.srt gives NAME.ass, any other name gets ".ass" added, as bigsub-cli
-// names its scripts.
-ByteText script_path(std::string_view file) {
-    const std::size_t dot = file.rfind('.');
-    const std::size_t slash = file.find_last_of("/\\");
-    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-        ByteText extension(file.substr(dot));
-        for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (extension == ".srt") return join_bytes({file.substr(0, dot), ".ass"});
-    }
-    return join_bytes({file, ".ass"});
-}
-
-// The script beside the subtitle file: a new one is created only where no
-// file has its name; one there is replaced, through the safe replace, only
-// when BigSub wrote it. Nothing when one there is not ours.
-std::optional<WriteResult> write_script(Platform& platform, std::string_view path,
-                                        std::string_view output) {
-    const ByteText target = script_path(path);
+// The form's file beside the subtitle file, in the folder that was opened
+// when that was read: a new one is created only where no file has its
+// name; one there is replaced, through the safe replace, only when BigSub
+// wrote it. Nothing when one there is not ours.
+std::optional<WriteResult> write_side_file(Platform& platform, const FormEntry& form,
+                                           std::string_view path, const FileOrigin& origin,
+                                           std::string_view output) {
+    const std::string target = side_path(path, form);
     ReadResult existing = platform.read_file(target);
-    if (existing.ok) {
-        if (!is_bigsub_script(existing.bytes)) return std::nullopt;
-        ByteBuffer().swap(existing.bytes);
-        return platform.write_file(existing.origin, output);
-    }
-    return platform.create_file(target, output);
+    if (existing.ok && !form.is_ours(existing.bytes)) return std::nullopt;
+    ByteBuffer().swap(existing.bytes);
+    return platform.write_beside_file(origin, last_name(target), existing.ok, output);
 }
 
 // Asks, and on Yes writes the output to the file that was read, and only
 // while it is as it was read: the question may have stood open for a long
-// time. The ass form writes its script beside the file instead.
+// time. A form written beside the file writes that file instead.
 void confirm_and_write(Platform& platform, std::string_view path, const FileOrigin& origin,
                        Form form, std::int32_t count, std::string_view output) {
     if (!ask_yes_no(platform, confirmation_text(count), kConfirmCaption)) return;
     WriteResult written;
-    if (form == Form::ass) {
-        const std::optional<WriteResult> script = write_script(platform, path, output);
+    const FormEntry& entry = form_entry(form);
+    if (!entry.side_extension.empty()) {
+        const std::optional<WriteResult> script =
+            write_side_file(platform, entry, path, origin, output);
         if (!script) {
             show_message(platform, kScriptNotOurs);
             return;
@@ -69,65 +58,23 @@ void confirm_and_write(Platform& platform, std::string_view path, const FileOrig
     }
 }
 
-// Converts the file's own bytes in `form` with the size of `tags`, and goes
-// on to the question.
-void convert_in_form(Window& window, const StyleTags& tags, Form form, std::string_view bytes,
-                     const FileOrigin& origin) {
-    Platform& platform = window.platform();
-    ConversionOptions options;
-    options.form = form;
-    // Read in the code page the window detected, as bigsub-cli reads it.
-    options.first_guess = system_code_page();
-    if (!tags.size.empty()) options.size = tags.size;
-    platform.begin_wait_cursor();
-    ConvertedFile conversion;
-    try {
-        conversion = convert_file(bytes, options);
-    } catch (...) {
-        platform.end_wait_cursor();
-        throw;
-    }
-    platform.end_wait_cursor();
-    if (!conversion.ok) {
-        show_message(platform, kWriteFailed);
+// Shows the file as read: GBK as it stands, any other code page as UTF-8
+// (the box only shows it).
+void show_text(Window& window, const ReadResult& loaded, const SubtitleText& text) {
+    if (text.encoding == Encoding::gbk) {
+        window.set_box_content(ControlId::content_box, bytes_to_text(loaded.bytes));
         return;
     }
-    confirm_and_write(platform, window.open_dialog().file_name, origin, form, conversion.count,
-                      conversion.output);
+    const Codec& codec = text.text_codec();
+    window.set_box_content(ControlId::content_box,
+                           codec.stepping == Stepping::utf8 ? std::string(text.text())
+                                                            : decode_to_utf8(codec, text.text()),
+                           Encoding::utf8);
 }
 
-// A file in another encoding than GBK (UTF-8, UTF-16, a legacy code page):
-// shown as UTF-8 and converted from the file's own bytes, in its own
-// encoding (the box only shows it).
-void convert_save_unicode(Window& window, const StyleTags& tags, Form form,
-                          const ReadResult& loaded, Encoding encoding) {
-    Platform& platform = window.platform();
-    const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
-    const std::string_view body =
-        std::string_view(loaded.bytes).substr(byte_order_mark(encoding).size());
-    if (utf16) {
-        const Transcoded shown = utf16_to_utf8(body, encoding == Encoding::utf16be);
-        window.set_box_content(ControlId::content_box, shown.text, Encoding::utf8);
-        if (!shown.ok) {
-            show_message(platform, kInvalidUtf16Refused);
-            return;
-        }
-    } else {
-        const Codec& codec = codec_of(encoding);
-        window.set_box_content(
-            ControlId::content_box,
-            codec.stepping == Stepping::utf8 ? std::string(body) : decode_to_utf8(codec, body),
-            Encoding::utf8);
-        if (why_not_convertible(loaded.bytes)) {
-            show_message(platform, kZeroByteRefused);
-            return;
-        }
-    }
-
-    convert_in_form(window, tags, form, loaded.bytes, loaded.origin);
-}
-
-// The flow from the read on, for the file the dialog component holds.
+// The flow from the read on, for the file the dialog component holds: the
+// file's code page and refusal are decided once, and a Yes converts what
+// was decided, as bigsub-cli converts it.
 void convert_save(Window& window, const StyleTags& tags, Form form) {
     Platform& platform = window.platform();
     const ByteText path = window.open_dialog().file_name;
@@ -137,47 +84,46 @@ void convert_save(Window& window, const StyleTags& tags, Form form) {
     ReadResult loaded;
     loaded.ok = true;
     if (!path.empty()) loaded = platform.read_file(path);
-    // UTF-32 would pass for UTF-16 with zero characters: say what it is.
-    if (const auto refusal = why_not_text(loaded.bytes, true); loaded.ok && refusal) {
+    if (!loaded.ok) {
+        window.set_box_content(ControlId::content_box, "");
+        show_message(platform, kReadFailed);
+        return;
+    }
+    ConversionOptions options;
+    options.form = form;
+    // Read in the system's code page first, as bigsub-cli reads it.
+    options.first_guess = system_code_page();
+    if (!tags.size.empty()) options.size = tags.size;
+    const SubtitleText text = subtitle_text(loaded.bytes, options);
+    if (text.refusal == SubtitleText::Refusal::utf32) {
         window.set_box_content(ControlId::content_box, "");
         show_message(platform, kUtf32Refused);
         return;
     }
-    if (const Encoding encoding = detect_encoding(loaded.bytes, system_code_page());
-        loaded.ok && encoding != Encoding::gbk) {
-        convert_save_unicode(window, tags, form, loaded, encoding);
-        return;
-    }
-    const bool refused = why_not_convertible(loaded.bytes).has_value();
-
-    window.set_box_content(ControlId::content_box, bytes_to_text(loaded.bytes));
-    if (form != Form::braces && loaded.ok && !refused) {
-        convert_in_form(window, tags, form, loaded.bytes, loaded.origin);
-        return;
-    }
-    ByteBuffer().swap(loaded.bytes);
-    if (!loaded.ok) {
-        show_message(platform, kReadFailed);
+    show_text(window, loaded, text);
+    if (text.refusal == SubtitleText::Refusal::invalid_utf16) {
+        show_message(platform, kInvalidUtf16Refused);
         return;
     }
     // A Yes would write back only what stands before the zero byte.
-    if (refused) {
+    if (text.refusal == SubtitleText::Refusal::zero_byte) {
         show_message(platform, kZeroByteRefused);
         return;
     }
-    const ByteText text = window.get_box_content(ControlId::content_box);
 
     platform.begin_wait_cursor();
-    Conversion conversion;
+    ConvertedFile conversion;
     try {
-        // A file without CR LF is cut at its own line ends.
-        conversion = convert_subtitles(text, tags.style, tags.promo, LineEnds::follow);
+        conversion = convert_text(text, options);
     } catch (...) {
         platform.end_wait_cursor();
         throw;
     }
     platform.end_wait_cursor();
-
+    if (!conversion.ok) {
+        show_message(platform, kWriteFailed);
+        return;
+    }
     confirm_and_write(platform, path, loaded.origin, form, conversion.count, conversion.output);
 }
 

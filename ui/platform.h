@@ -99,9 +99,13 @@ public:
     virtual WriteResult write_file(const FileOrigin& origin, std::string_view bytes) {
         return replace_file(origin, bytes);
     }
-    // Creates a file that must not exist yet (the ass form's script).
-    virtual WriteResult create_file(std::string_view path, std::string_view bytes) {
-        return create_new_file(path, [bytes](const PieceSink& put) {
+    // Writes `name` beside the file that was read, in the folder opened for
+    // the read (a form written beside the file): created complete where no
+    // file has the name, or with `replace` a regular file there replaced
+    // through the safe replace; anything else there is refused.
+    virtual WriteResult write_beside_file(const FileOrigin& origin, std::string_view name,
+                                          bool replace, std::string_view bytes) {
+        return write_beside(origin, name, replace, [bytes](const PieceSink& put) {
             put(bytes);
             return true;
         });

@@ -15,6 +15,22 @@ extern const std::uint16_t kBig5Pairs[kPairLeads * kPairTrails];
 extern const std::uint16_t kShiftJisPairs[kPairLeads * kPairTrails];
 extern const std::uint16_t kEucKrPairs[kPairLeads * kPairTrails];
 
+// Where the strict double-byte page (as players decode it) writes a
+// character otherwise than the first pair of the Windows table above within
+// its own lead and trail bytes: the pair's index, or kNoPair when it has
+// none. Sorted by code point.
+inline constexpr std::uint16_t kNoPair = 0xFFFF;
+struct StrictPair {
+    std::uint16_t code_point;
+    std::uint16_t index;
+};
+extern const StrictPair kShiftJisStrict[];
+extern const std::size_t kShiftJisStrictCount;
+extern const StrictPair kBig5Strict[];
+extern const std::size_t kBig5StrictCount;
+extern const StrictPair kEucKrStrict[];
+extern const std::size_t kEucKrStrictCount;
+
 // GB18030's two-byte characters are GBK's and these, at the pairs GBK leaves
 // empty: the pair's index as above, in increasing order.
 struct PairAddition {

@@ -7,12 +7,13 @@
 #include "core/codecs/code_page_tables.h"
 #include "core/codecs/encoding.h"
 #include "core/codecs/gbk_table.h"
+#include "core/codecs/utf8.h"
 #include "core/text/ascii.h"
 
 namespace bigsub {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using utf8::kReplacement;
 
 std::uint8_t byte_at(std::string_view bytes, std::size_t i) noexcept {
     return static_cast<std::uint8_t>(bytes[i]);
@@ -116,11 +117,16 @@ const std::uint16_t* high_half(Encoding encoding) noexcept {
     }
 }
 
-// A double-byte code page: which bytes lead, which trail, and the table.
+// A double-byte code page: which bytes lead, which trail, and the table
+// (the Windows code page's, as files made on Windows use it). What BigSub
+// writes keeps to the strict page players decode with: its pairs, and the
+// exceptions where it writes a character otherwise.
 struct PairRule {
     const std::uint16_t* table;
     bool (*is_lead)(std::uint8_t);
     bool (*is_trail)(std::uint8_t);
+    bool (*is_strict)(std::uint8_t lead, std::uint8_t trail);
+    std::span<const StrictPair> strict_exceptions;
 };
 
 bool any_high_lead(std::uint8_t b) noexcept {
@@ -142,16 +148,45 @@ bool gb_trail(std::uint8_t b) noexcept {
     return b >= 0x40 && b <= 0xFE && b != 0x7F;
 }
 
+// JIS X 0208's rows, without the NEC and IBM rows and the user's.
+bool shift_jis_strict(std::uint8_t lead, std::uint8_t) noexcept {
+    return (lead >= 0x81 && lead <= 0x84) || (lead >= 0x88 && lead <= 0x9F) ||
+           (lead >= 0xE0 && lead <= 0xEA);
+}
+// Without the user's area below A1 and the extensions from FA on.
+bool big5_strict(std::uint8_t lead, std::uint8_t) noexcept {
+    return lead >= 0xA1 && lead <= 0xF9;
+}
+// KS X 1001 alone: the extended Hangul have bytes below A1.
+bool euc_kr_strict(std::uint8_t lead, std::uint8_t trail) noexcept {
+    return lead >= 0xA1 && trail >= 0xA1;
+}
+bool any_pair(std::uint8_t, std::uint8_t) noexcept {
+    return true;
+}
+
 PairRule pair_rule(Encoding encoding) noexcept {
     switch (encoding) {
         case Encoding::big5:
-            return {kBig5Pairs, any_high_lead, big5_trail};
+            return {kBig5Pairs,
+                    any_high_lead,
+                    big5_trail,
+                    big5_strict,
+                    {kBig5Strict, kBig5StrictCount}};
         case Encoding::shift_jis:
-            return {kShiftJisPairs, shift_jis_lead, shift_jis_trail};
+            return {kShiftJisPairs,
+                    shift_jis_lead,
+                    shift_jis_trail,
+                    shift_jis_strict,
+                    {kShiftJisStrict, kShiftJisStrictCount}};
         case Encoding::euc_kr:
-            return {kEucKrPairs, any_high_lead, euc_kr_trail};
+            return {kEucKrPairs,
+                    any_high_lead,
+                    euc_kr_trail,
+                    euc_kr_strict,
+                    {kEucKrStrict, kEucKrStrictCount}};
         default:  // GB18030's characters: gb18030_pair
-            return {nullptr, any_high_lead, gb_trail};
+            return {nullptr, any_high_lead, gb_trail, any_pair, {}};
     }
 }
 
@@ -245,31 +280,38 @@ void append_gb18030_four(char32_t c, std::string& out) {
     out += static_cast<char>(0x30 + linear % 10);
 }
 
-// One UTF-8 sequence read at `i` (valid input), moving `i` past it.
-char32_t next_code_point(std::string_view utf8, std::size_t& i) noexcept {
-    const std::uint8_t b = byte_at(utf8, i);
-    std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + length > utf8.size()) length = utf8.size() - i;
-    char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) c = c << 6 | (byte_at(utf8, i + k) & 0x3F);
-    i += length;
-    return c;
-}
-
 // The pair of a double-byte table that decodes to `c`, looked up by a scan:
 // only the few characters BigSub inserts are ever encoded.
 bool append_from_pairs(const std::uint16_t* table, std::size_t trails, std::uint8_t first_trail,
-                       bool skip_7f, char32_t c, std::string& out) {
+                       bool skip_7f, char32_t c, std::string& out,
+                       bool (*allowed)(std::uint8_t, std::uint8_t) = any_pair) {
     for (std::size_t k = 0; k < kPairLeads * trails; ++k) {
         if (table[k] != c) continue;
         const std::size_t place = k % trails;
         auto trail = static_cast<std::uint8_t>(first_trail + place);
         if (skip_7f && trail >= 0x7F) ++trail;
-        out += static_cast<char>(0x81 + k / trails);
+        const auto lead = static_cast<std::uint8_t>(0x81 + k / trails);
+        if (!allowed(lead, trail)) continue;
+        out += static_cast<char>(lead);
         out += static_cast<char>(trail);
         return true;
     }
     return false;
+}
+
+// `c` in the strict page of a double-byte code page.
+bool append_strict(const PairRule& rule, char32_t c, std::string& out) {
+    const auto exceptions = rule.strict_exceptions;
+    const auto found =
+        std::lower_bound(exceptions.begin(), exceptions.end(), c,
+                         [](const StrictPair& pair, char32_t at) { return pair.code_point < at; });
+    if (found == exceptions.end() || found->code_point != c) {
+        return append_from_pairs(rule.table, kPairTrails, 0x40, false, c, out, rule.is_strict);
+    }
+    if (found->index == kNoPair) return false;
+    out += static_cast<char>(0x81 + found->index / kPairTrails);
+    out += static_cast<char>(0x40 + found->index % kPairTrails);
+    return true;
 }
 
 }  // namespace
@@ -335,6 +377,53 @@ std::size_t character_length(const Codec& codec, std::string_view s) noexcept {
     return 1;
 }
 
+CharacterRead read_character(const Codec& codec, std::string_view s) noexcept {
+    const std::uint8_t b = byte_at(s, 0);
+    const CharacterRead none = {kReplacement, 1};
+    switch (codec.stepping) {
+        case Stepping::utf8: {
+            const utf8::Read r = utf8::read(s, 0);
+            return r.length == 0 ? none : CharacterRead{r.c, r.length};
+        }
+        case Stepping::utf16le:
+        case Stepping::utf16be: {
+            if (s.size() < 2) return none;
+            const bool be = codec.stepping == Stepping::utf16be;
+            const char32_t unit = be ? (b << 8 | byte_at(s, 1)) : (byte_at(s, 1) << 8 | b);
+            return {unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit, 2};
+        }
+        case Stepping::single_byte: {
+            if (b < 0x80) return {b, 1};
+            const std::uint16_t c = high_half(codec.encoding)[b - 0x80];
+            return {c == 0 ? kReplacement : c, 1};
+        }
+        default:
+            break;
+    }
+    if (b < 0x80) return {b, 1};
+    if (codec.stepping == Stepping::gb18030) {
+        if (is_gb18030_four(s, 0)) {
+            const char32_t c = gb18030_four(s, 0);
+            return c == kReplacement ? none : CharacterRead{c, 4};
+        }
+        if (b == 0x80) return {0x20AC, 1};
+    }
+    if (codec.encoding == Encoding::shift_jis && b >= 0xA1 && b <= 0xDF) {
+        return {static_cast<char32_t>(0xFF61 + (b - 0xA1)), 1};  // half-width katakana
+    }
+    if (s.size() < 2) return none;
+    const std::uint8_t trail = byte_at(s, 1);
+    char32_t c = kReplacement;
+    if (codec.stepping == Stepping::gbk_pairs) {
+        c = gbk_character(b, trail);
+    } else {
+        const PairRule rule = pair_rule(codec.encoding);
+        if (rule.is_lead(b) && rule.is_trail(trail))
+            c = double_byte_character(codec.encoding, b, trail);
+    }
+    return c == kReplacement ? none : CharacterRead{c, 2};
+}
+
 std::string decode_to_utf8(const Codec& codec, std::string_view bytes) {
     switch (codec.stepping) {
         case Stepping::utf8:
@@ -374,28 +463,28 @@ std::string decode_to_utf8(const Codec& codec, std::string_view bytes) {
                 c = 0x20AC;
             }
         }
-        append_code_point(c, out);
+        utf8::append(c, out);
         i += length;
     }
     return out;
 }
 
-std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view utf8) {
-    if (!is_valid_utf8(utf8)) return std::nullopt;
+std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view text) {
+    if (!is_valid_utf8(text)) return std::nullopt;
     std::string out;
     switch (codec.stepping) {
         case Stepping::utf8:
-            return std::string(utf8);
+            return std::string(text);
         case Stepping::utf16le:
         case Stepping::utf16be:
-            append_utf16(utf8, codec.stepping == Stepping::utf16be, out);
+            append_utf16(text, codec.stepping == Stepping::utf16be, out);
             return out;
         default:
             break;
     }
     const std::uint16_t* high = high_half(codec.encoding);
-    for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t c = next_code_point(utf8, i);
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = utf8::next(text, i);
         if (c < 0x80) {
             out += static_cast<char>(c);
             continue;
@@ -419,8 +508,7 @@ std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view
             }
             found = true;
         } else {
-            found = append_from_pairs(pair_rule(codec.encoding).table, kPairTrails, 0x40, false, c,
-                                      out);
+            found = append_strict(pair_rule(codec.encoding), c, out);
             if (!found && codec.encoding == Encoding::shift_jis && c >= 0xFF61 && c <= 0xFF9F) {
                 out += static_cast<char>(0xA1 + (c - 0xFF61));
                 found = true;

@@ -74,12 +74,24 @@ const Codec* codec_named(std::string_view name) noexcept;
 // counts as 1). UTF-16 steps in code units.
 std::size_t character_length(const Codec& codec, std::string_view bytes) noexcept;
 
+// The character at the start of `bytes` (not empty) as a decoder that
+// skips what is no character reads it: its code point and its length, or
+// U+FFFD and 1 when no character of the code page starts there.
+struct CharacterRead {
+    char32_t c;
+    std::size_t length;
+};
+CharacterRead read_character(const Codec& codec, std::string_view bytes) noexcept;
+
 // The text (without its byte order mark) in UTF-8; what the code page has
 // no character for becomes U+FFFD. UTF-16 must be valid (see utf16_to_utf8).
 std::string decode_to_utf8(const Codec& codec, std::string_view bytes);
 
 // UTF-8 in the codec's bytes, or nothing when a character cannot be written
-// in it.
+// in it. A double-byte code page writes only what its strict page holds, as
+// players and converters decode it (Shift_JIS without Windows's extensions,
+// Big5 without HKSCS's or Windows's, EUC-KR without the extended Hangul),
+// though its files are read with the extensions.
 std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view utf8);
 
 // True when the bytes are well formed in the code page (every lead byte has

@@ -4,65 +4,16 @@
 #include <cstring>
 
 #include "core/codecs/gbk_table.h"
+#include "core/codecs/utf8.h"
 
 namespace bigsub {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using utf8::kReplacement;
 
 std::uint8_t byte_at(std::string_view bytes, std::size_t i) noexcept {
     return static_cast<std::uint8_t>(bytes[i]);
 }
-
-// The length of the well-formed sequence starting at `i`, or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) noexcept {
-    const std::uint8_t b = byte_at(s, i);
-    if (b < 0x80) return 1;
-    std::size_t length;
-    std::uint8_t low = 0x80, high = 0xBF;  // range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0) low = 0xA0;   // overlong
-        if (b == 0xED) high = 0x9F;  // surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0) low = 0x90;   // overlong
-        if (b == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (s.size() - i < length) return 0;
-    const std::uint8_t second = byte_at(s, i + 1);
-    if (second < low || second > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte_at(s, i + k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
-}  // namespace
-
-void append_code_point(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-namespace {
 
 void append_unit(char16_t unit, bool big_endian, std::string& out) {
     const auto high = static_cast<char>(unit >> 8);
@@ -70,10 +21,6 @@ void append_unit(char16_t unit, bool big_endian, std::string& out) {
     out += big_endian ? high : low;
     out += big_endian ? low : high;
 }
-
-}  // namespace
-
-namespace {
 
 // UTF-32 units read in one byte order: every one a code point, at least
 // half of them ASCII. Looks at the first units only; the rest must follow suit.
@@ -122,7 +69,7 @@ std::string_view encoding_name(Encoding encoding) noexcept {
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = utf8_sequence(bytes, i);
+        const std::size_t length = utf8::read(bytes, i).length;
         if (length == 0) return false;
         i += length;
     }
@@ -157,27 +104,15 @@ Transcoded utf16_to_utf8(std::string_view bytes, bool big_endian) {
             c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (next - 0xDC00);
             i += 2;
         }
-        append_code_point(c, result.text);
+        utf8::append(c, result.text);
     }
     result.ok = true;
     return result;
 }
 
-void append_utf16(std::string_view utf8, bool big_endian, std::string& out) {
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::uint8_t b = byte_at(utf8, i);
-        std::size_t length = utf8_sequence(utf8, i);
-        char32_t c;
-        if (length == 0) {
-            c = kReplacement;  // never for valid input
-            length = 1;
-        } else if (length == 1) {
-            c = b;
-        } else {
-            c = b & (0xFF >> (length + 1));
-            for (std::size_t k = 1; k < length; ++k) c = c << 6 | (byte_at(utf8, i + k) & 0x3F);
-        }
-        i += length;
+void append_utf16(std::string_view text, bool big_endian, std::string& out) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = utf8::next(text, i);
         if (c >= 0x10000) {
             c -= 0x10000;
             append_unit(static_cast<char16_t>(0xD800 + (c >> 10)), big_endian, out);
@@ -196,13 +131,7 @@ std::string gbk_to_utf8(std::string_view bytes) {
     char gathered[4096 + 4];
     std::size_t used = 0;
     const auto put = [&](char32_t c) {
-        if (c < 0x800) {
-            gathered[used++] = static_cast<char>(0xC0 | (c >> 6));
-        } else {
-            gathered[used++] = static_cast<char>(0xE0 | (c >> 12));
-            gathered[used++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        gathered[used++] = static_cast<char>(0x80 | (c & 0x3F));
+        used += utf8::write(c, gathered + used);
         if (used >= 4096) {
             out.append(gathered, used);
             used = 0;

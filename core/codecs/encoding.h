@@ -43,9 +43,6 @@ struct Transcoded {
 // `utf16` (writing it back would lose everything after it).
 std::optional<std::string> why_not_text(std::string_view bytes, bool utf16);
 
-// One code point appended to `out` in UTF-8.
-void append_code_point(char32_t c, std::string& out);
-
 // UTF-16 without its byte order mark to UTF-8. Refuses an odd number of
 // bytes, a lone surrogate and the character U+0000 (a text ends at a zero
 // byte, so it would lose everything after it).

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/codecs/codec.h"
 #include "core/codecs/encoding.h"
+#include "core/codecs/utf8.h"
 #include "core/text/ascii.h"
 
 namespace bigsub {
@@ -22,6 +24,12 @@ constexpr std::size_t kSampleBytes = 16 * 1024;
 // How much better per high byte another code page must read to be taken
 // over the first guess.
 constexpr double kMargin = 0.25;
+// How many high bytes it takes to override a first guess that reads as
+// something typical: a few words. Fewer are what BigSub inserts into an
+// English file (黑体, 宋体), which read as a word of Arabic or Greek too.
+constexpr std::size_t kEnoughBytes = 16;
+// What text that is mostly common Chinese characters scores per high byte.
+constexpr double kReadsAsChinese = 1.5;
 
 // The most frequent Chinese characters of subtitles, simplified and
 // traditional: a correctly decoded Chinese text is about half these, a
@@ -46,7 +54,7 @@ constexpr std::string_view kCommonHanzi =
     "单"
     "据导影失拿网香似斯专石若兵弟谁校读志飞观争究包组造落视济喜离虽坏兴切随层哪且叶根注足够准尔乎复"
     "谈"
-    "证确爸妈谢吧吗啊嗯哦呀哈噢嘛哥姐妹朋喂别等快走吧"
+    "证确爸妈谢吧吗啊嗯哦呀哈噢嘛哥姐妹朋喂别等快走吧黑"
     "這個國們為時會對還發過說來後麼沒現動實樣經見長開問間頭兩話兒進點種聲從與學裡邊給幾電門東關讓認"
     "愛請謝嗎覺應聽難麼們喔嗎吧呢這樣這裏誰幹嗎錢媽爸謝謝對話說們會應該還沒關係";
 
@@ -57,26 +65,17 @@ constexpr std::string_view kCommonHangul =
     "같원생각람때문좋싶응예";
 
 // The code points of a UTF-8 list, sorted, made at compile time.
-consteval std::size_t count_code_points(std::string_view utf8) {
+consteval std::size_t count_code_points(std::string_view text) {
     std::size_t n = 0;
-    for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    for (std::size_t i = 0; i < text.size(); ++n) utf8::next(text, i);
     return n;
 }
 
 template <std::size_t N>
-consteval std::array<char32_t, N> sorted_code_points(std::string_view utf8) {
+consteval std::array<char32_t, N> sorted_code_points(std::string_view text) {
     std::array<char32_t, N> points{};
     std::size_t n = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
-        for (std::size_t k = 1; k < length; ++k) {
-            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        points[n++] = c;
-        i += length;
-    }
+    for (std::size_t i = 0; i < text.size();) points[n++] = utf8::next(text, i);
     std::sort(points.begin(), points.end());
     return points;
 }
@@ -93,18 +92,8 @@ bool in_sorted(const std::array<char32_t, N>& points, char32_t c) noexcept {
 
 // Whether a UTF-8 list holds the code point.
 bool listed(std::string_view list, char32_t c) noexcept {
-    char utf8[4];
-    std::size_t n = 0;
-    if (c < 0x800) {
-        utf8[n++] = static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-        utf8[n++] = static_cast<char>(0xE0 | (c >> 12));
-        utf8[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-        return false;
-    }
-    utf8[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    return list.find(std::string_view(utf8, n)) != std::string_view::npos;
+    char bytes[4];
+    return list.find(std::string_view(bytes, utf8::write(c, bytes))) != std::string_view::npos;
 }
 
 enum class Script {
@@ -172,6 +161,8 @@ int alphabet(char32_t c) noexcept {
 
 // How typical a letter is of the languages written in `script`: the
 // letters each code page's languages use most, then the others they use.
+// A letter two code pages share weighs alike in both, so that they are
+// told apart by the letters they read differently.
 struct Letters {
     std::string_view most, more;
 };
@@ -180,24 +171,36 @@ double weighed(const Letters& letters, char32_t c) noexcept {
     return listed(letters.most, c) ? 3.0 : listed(letters.more, c) ? 1.5 : 0.3;
 }
 
-double letter_weight(char32_t c, Script script) {
-    static constexpr Letters kWest = {"éàèçêüöäñáíóúÉ", "ôâîûùëïßãõìòåøæœÀÇÜÖÄÑ"};
-    static constexpr Letters kCentral = {"čřěšžůłąęśćżőČŘŠŽŁ", "áéíóúýťďňńźűöüşţăâîđĺľŕÁÉÍÚŚŻ"};
+constexpr Letters kWest = {"éàèçêüöäñáíóúãùÉ", "ôâîûëïßõìòåøæœÀÇÜÖÄÑÁÍÓÚÊÔ"};
+constexpr Letters kCentral = {"áéíóúýöüčřěšžůłąęśćżőűČŘŠŽŁ", "ťďňńźâîăşţđĺľŕäôÁÉÍÓÚÝÖÜŚŻŐŰĎŤŇ"};
+
+double letter_weight(char32_t c, char32_t before, char32_t after, Script script) {
     static constexpr Letters kTurkish = {"çğıİöşüÇĞÖŞÜ", "âîûé"};
-    static constexpr Letters kBaltic = {"ąčęėįšųūžāēģīķļņ", "ōŗĄČĘĖĮŠŲŪŽĀĒĢĪĶĻŅ"};
+    static constexpr Letters kBaltic = {"ąčęėįšųūžāēģīķļņõäöü", "ōŗĄČĘĖĮŠŲŪŽĀĒĢĪĶĻŅ"};
     static constexpr Letters kVietnamese = {"ăđơưâêô", "àáãèéìíòóõùúýÀÁÂĂĐƠƯ"};
     static constexpr Letters kCyrillic = {"оеаинтсрвлкмдпуя", "ыьгзбчйхжшюцщэфъёіїєґ"};
+    static constexpr Letters kArabic = {"اليمونهرتبعدكف", "ةسحقأإآجخذزشصضطظغثءئؤى"};
     static constexpr Letters kGreek = {"αοειτνσςρκπμλυηάέίόήύώ", "γδζθξφχψωϊϋ"};
     const bool latin = is_latin_letter(c);
     const bool cyrillic = c >= 0x400 && c <= 0x4FF;
     const bool greek = c >= 0x370 && c <= 0x3FF;
     switch (script) {
         case Script::latin_west:
+            // Portuguese writes õ before e or a (ões, põe); elsewhere it is
+            // Hungarian's ő read in the wrong code page.
+            if (c == 0xF5 && after != 'e' && after != 'a' && after != 's') return 0.3;
             return latin ? weighed(kWest, c) : 0.0;
         case Script::latin_central:
+            // Czech writes ů after a consonant; after a vowel it is the ù of
+            // French où read in the wrong code page.
+            if (c == 0x16F && alphabet(before) == 1 &&
+                std::string_view("aeiouy").find(static_cast<char>(before)) !=
+                    std::string_view::npos) {
+                return 0.3;
+            }
             return latin ? weighed(kCentral, c) : 0.0;
         case Script::latin_turkish:
-            return latin ? weighed(kTurkish, c) : 0.0;
+            return latin ? std::max(weighed(kTurkish, c), weighed(kWest, c) - 1.5) : 0.0;
         case Script::latin_baltic:
             return latin ? weighed(kBaltic, c) : 0.0;
         case Script::latin_vietnamese:
@@ -207,9 +210,9 @@ double letter_weight(char32_t c, Script script) {
         case Script::greek:
             return greek ? weighed(kGreek, c) : 0.0;
         case Script::hebrew:
-            return c >= 0x5D0 && c <= 0x5EA ? 2.0 : 0.0;
+            return c >= 0x5D0 && c <= 0x5EA ? 3.0 : 0.0;
         case Script::arabic:
-            return c >= 0x620 && c <= 0x64A ? 2.0 : 0.0;
+            return c >= 0x620 && c <= 0x64A ? weighed(kArabic, c) : 0.0;
         case Script::any:
             if (latin) return std::max(weighed(kWest, c), weighed(kCentral, c));
             if (cyrillic) return weighed(kCyrillic, c);
@@ -219,6 +222,10 @@ double letter_weight(char32_t c, Script script) {
             return 0.0;
     }
     return 0.0;
+}
+
+bool is_plain_or_mark(char32_t c) noexcept {
+    return (c < 0x80 && alphabet(c) == 1) || (c >= 0x300 && c <= 0x36F);
 }
 
 // Upper and lower case of the alphabets read here (0 for neither).
@@ -231,12 +238,37 @@ int letter_case(char32_t c) noexcept {
         (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F)) {
         return -1;
     }
+    // Latin Extended-A pairs capital and small letter by letter: the
+    // capital at even code points, but from Ĺ to ň and from Ź on at odd ones.
+    if (c >= 0x100 && c <= 0x17E && c != 0x138 && c != 0x149 && c != 0x178) {
+        const bool odd_capitals = (c >= 0x139 && c <= 0x148) || c >= 0x179;
+        return (c % 2 == 1) == odd_capitals ? 1 : -1;
+    }
     return 0;
 }
 
-// One character's plausibility, given its neighbours.
-double plausibility(char32_t c, char32_t before, char32_t after, Encoding encoding) {
+// Letters that end a word: Hebrew's final forms (ך ם ן ף ץ), Greek's final
+// sigma, Arabic's tā' marbūṭa and alif maqṣūra.
+bool ends_a_word(char32_t c) noexcept {
+    return c == 0x5DA || c == 0x5DD || c == 0x5DF || c == 0x5E3 || c == 0x5E5 || c == 0x3C2 ||
+           c == 0x629 || c == 0x649;
+}
+
+// A character that counts as evidence for a code page: plausible and
+// typical of the text it is in.
+constexpr double kStrong = 2.0;
+
+// One character's plausibility, given its neighbours and whether the word
+// it stands in mixes alphabets (letters of one alphabet glued to another's
+// are one alphabet read in the wrong code page).
+double plausibility(char32_t c, char32_t before, char32_t after, Encoding encoding,
+                    bool mixed_word = false) {
     if (c < 0x80) return 0.0;
+    const Script script = script_of(encoding);
+    // Vietnamese puts its tone marks after the vowel they sit on.
+    if (c == 0x300 || c == 0x301 || c == 0x303 || c == 0x309 || c == 0x323) {
+        return script == Script::latin_vietnamese && alphabet(before) == 1 ? 2.5 : -1.0;
+    }
     if (c == 0xFFFD || c < 0xA0 || (c >= 0xE000 && c <= 0xF8FF)) return -6.0;
     if (c >= 0x4E00 && c <= 0x9FFF) return in_sorted(kCommonHanziSorted, c) ? 4.0 : 1.0;
     if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E)) return 2.0;
@@ -253,46 +285,118 @@ double plausibility(char32_t c, char32_t before, char32_t after, Encoding encodi
         // Letters stand in words of their own alphabet: a Cyrillic letter
         // glued to Latin ones is a Latin letter read in the wrong code page.
         const int a = alphabet(before), b = alphabet(after);
-        const double context = a == own || b == own ? 1.0 : (a != 0 || b != 0) ? -1.5 : -0.5;
-        // Greek's final sigma ends a word, and no word turns to capitals
-        // after a small letter (Chinese read as Cyrillic does, all the time).
+        double context = a == own || b == own ? 1.0 : (a != 0 || b != 0) ? -1.5 : -0.5;
+        // An accented Latin letter stands beside plain ones (or carries a
+        // tone mark): words of accented letters alone are Chinese or
+        // another alphabet read as Latin.
+        if ((own == 1 && context > 0 && !is_plain_or_mark(before) && !is_plain_or_mark(after)) ||
+            mixed_word) {
+            context = -1.5;
+        }
+        // Some letters end a word (see ends_a_word), and no word turns to
+        // capitals after a small letter (Chinese read as
+        // Cyrillic does, all the time).
+        const bool ends_early = ends_a_word(c) && b == own;
         const double misplaced =
-            (c == 0x3C2 && b == own ? -4.0 : 0.0) +
-            (a == own && letter_case(before) < 0 && letter_case(c) > 0 ? -4.0 : 0.0);
-        return letter_weight(c, script_of(encoding)) + context + misplaced;
+            (ends_early ? -4.0 : 0.0) +
+            (a == own && letter_case(before) < 0 && letter_case(c) > 0 ? -4.0 : 0.0) +
+            (b != 0 && letter_case(c) < 0 && letter_case(after) > 0 ? -4.0 : 0.0);
+        return letter_weight(c, before, after, script) + context + misplaced;
     }
-    // Punctuation subtitles use: quotes, dashes, the ellipsis, degrees.
-    if ((c >= 0x2013 && c <= 0x201E) || c == 0x2026 || c == 0xAB || c == 0xBB || c == 0xB0) {
+    // Punctuation subtitles use: quotes, dashes, the ellipsis, degrees,
+    // the euro, Spanish's opening marks.
+    if ((c >= 0x2013 && c <= 0x201E) || c == 0x2026 || c == 0xAB || c == 0xBB || c == 0xB0 ||
+        c == 0x20AC || c == 0xBF || c == 0xA1) {
         return 1.0;
     }
     return -1.0;
 }
 
-// The score of a sample read in `codec`: plausibility per byte of 0x80 or
-// above, so that one- and two-byte code pages compare fairly.
-double score(const Codec& codec, std::string_view sample, std::size_t high_bytes) {
-    const std::string utf8 = decode_to_utf8(codec, sample);
-    char32_t before = ' ', current = ' ';
+struct Score {
     double total = 0;
-    bool started = false;
-    const auto take = [&](char32_t next) {
-        if (started) total += plausibility(current, before, next, codec.encoding);
-        before = current;
-        current = next;
-        started = true;
-    };
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<std::uint8_t>(utf8[i]);
-        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-            c = c << 6 | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
-        }
-        i += length;
-        take(c);
+    std::size_t strong = 0;  // characters of kStrong plausibility or more
+};
+
+bool is_multi_byte(const Codec& codec) noexcept {
+    return codec.stepping == Stepping::gbk_pairs || codec.stepping == Stepping::double_byte ||
+           codec.stepping == Stepping::gb18030;
+}
+
+// A single-byte code page or UTF-8: each character with its neighbours.
+Score score_characters(const Codec& codec, std::string_view sample) {
+    std::vector<char32_t> text;
+    text.reserve(sample.size() + 2);
+    text.push_back(' ');
+    for (std::size_t i = 0; i < sample.size();) {
+        const CharacterRead read = read_character(codec, sample.substr(i, 4));
+        text.push_back(read.c);
+        i += read.length;
     }
-    take(' ');
-    return total / static_cast<double>(high_bytes);
+    text.push_back(' ');
+    Score score;
+    // Word by word: the alphabets a word's letters are of.
+    std::size_t word_end = 0;
+    bool mixed = false;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (i >= word_end) {
+            int first = 0;
+            mixed = false;
+            word_end = i;
+            while (word_end + 1 < text.size() &&
+                   (alphabet(text[word_end]) != 0 ||
+                    (text[word_end] >= 0x300 && text[word_end] <= 0x36F))) {
+                const int a = alphabet(text[word_end]);
+                if (a != 0 && first != 0 && a != first) mixed = true;
+                if (first == 0) first = a;
+                ++word_end;
+            }
+            if (word_end == i) word_end = i + 1;
+        }
+        const double p = plausibility(text[i], text[i - 1], text[i + 1], codec.encoding, mixed);
+        score.total += p;
+        score.strong += p >= kStrong ? 1 : 0;
+    }
+    return score;
+}
+
+// A double-byte code page, read the way that makes the most sense of it: a
+// stray byte costs one character and puts the pairs after it back in step,
+// as decoders that skip a bad byte read it.
+Score score_pairs(const Codec& codec, std::string_view sample) {
+    constexpr double kStray = -3.0;
+    struct Step {
+        double total;
+        std::size_t strong;
+        bool reached;
+    };
+    std::vector<Step> best(sample.size() + 1, Step{0, 0, false});
+    best[0].reached = true;
+    const auto relax = [&](std::size_t to, const Step& from, double p) {
+        const Step next{from.total + p, from.strong + (p >= kStrong ? 1 : 0), true};
+        if (!best[to].reached || next.total > best[to].total) best[to] = next;
+    };
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        const Step here = best[i];
+        if (!here.reached) continue;
+        const auto b = static_cast<std::uint8_t>(sample[i]);
+        if (b < 0x80) {
+            relax(i + 1, here, 0.0);
+            continue;
+        }
+        relax(i + 1, here, kStray);
+        const CharacterRead read = read_character(codec, sample.substr(i, 4));
+        if (read.c == utf8::kReplacement) continue;
+        double p = plausibility(read.c, ' ', ' ', codec.encoding);
+        // An uncommon character whose second byte is ASCII is what a lone
+        // high byte before a letter makes: no evidence of Chinese.
+        if (read.length == 2 && !ascii::is_high(sample[i + 1]) && p > 0 && p < kStrong) p = 0;
+        relax(i + read.length, here, p);
+    }
+    return {best[sample.size()].total, best[sample.size()].strong};
+}
+
+Score score(const Codec& codec, std::string_view sample) {
+    return is_multi_byte(codec) ? score_pairs(codec, sample) : score_characters(codec, sample);
 }
 
 struct Utf8Shape {
@@ -303,12 +407,8 @@ struct Utf8Shape {
 Utf8Shape utf8_shape(std::string_view bytes) noexcept {
     Utf8Shape shape;
     for (std::size_t i = 0; i < bytes.size();) {
-        if (!ascii::is_high(bytes[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = character_length(codec_of(Encoding::utf8), bytes.substr(i, 4));
-        if (length < 2 || !is_valid_utf8(bytes.substr(i, length))) {
+        const std::size_t length = utf8::read(bytes, i).length;
+        if (length == 0) {
             shape.valid = false;
             return shape;
         }
@@ -326,6 +426,20 @@ bool has_gb18030_four_byte(std::string_view sample) noexcept {
         i += length;
     }
     return false;
+}
+
+// The order in which equally plausible code pages are preferred: the
+// first guess, then windows-1252 (the most common of those that share
+// their letters), then the rows' order.
+std::vector<const Codec*> race_order(Encoding first_guess) {
+    std::vector<const Codec*> order = {&codec_of(first_guess)};
+    if (first_guess != Encoding::windows_1252) order.push_back(&codec_of(Encoding::windows_1252));
+    for (const Codec& codec : all_codecs()) {
+        if (codec.encoding != first_guess && codec.encoding != Encoding::windows_1252) {
+            order.push_back(&codec);
+        }
+    }
+    return order;
 }
 
 }  // namespace
@@ -354,55 +468,60 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
     if (sample.size() == kSampleBytes && sample.rfind('\n') != std::string_view::npos) {
         sample = sample.substr(0, sample.rfind('\n') + 1);
     }
-    std::size_t high_bytes = 0, runs = 0, odd_runs = 0, run = 0;
-    for (const char c : sample) {
-        if (ascii::is_high(c)) {
+    std::size_t high_bytes = 0, longest_run = 0, run = 0;
+    for (std::size_t i = 0; i <= sample.size(); ++i) {
+        if (i < sample.size() && ascii::is_high(sample[i])) {
             ++high_bytes;
             ++run;
             continue;
         }
-        if (run > 0) {
-            ++runs;
-            odd_runs += run % 2;
-        }
+        longest_run = std::max(longest_run, run);
         run = 0;
     }
-    if (run > 0) {
-        ++runs;
-        odd_runs += run % 2;
-    }
-    if (has_gb18030_four_byte(sample) &&
-        is_well_formed(codec_of(Encoding::gb18030), sample.substr(0, sample.size()))) {
+    if (has_gb18030_four_byte(sample) && is_well_formed(codec_of(Encoding::gb18030), sample)) {
         return Encoding::gb18030;
     }
 
-    // Text in a double-byte code page comes in runs of even length; text in
-    // an alphabetic one mostly does not.
-    const bool paired = odd_runs * 5 <= runs;
-    const double guess_score = score(codec_of(first_guess), sample, high_bytes);
+    // A double-byte text has high bytes side by side; lone ones between
+    // ASCII (84°F, café) are never evidence for it.
+    const bool only_lone = longest_run < 2;
+    const auto per_byte = [&](const Score& s) { return s.total / static_cast<double>(high_bytes); };
+    Score guess_score = score(codec_of(first_guess), sample);
+    const bool guess_eligible = !(only_lone && is_multi_byte(codec_of(first_guess)));
     if (utf8.valid) {
-        const double utf8_score = score(codec_of(Encoding::utf8), sample, high_bytes);
+        const double utf8_score = per_byte(score(codec_of(Encoding::utf8), sample));
+        const double guess_per_byte = guess_eligible ? per_byte(guess_score) : -1e9;
         // Chinese that reads as common characters is taken for what it is,
         // however well its bytes pair as UTF-8 (谢谢 is also лл).
-        const bool reads_as_chinese = guess_score >= 1.5 && guess_score + kMargin >= utf8_score;
-        return reads_as_chinese || guess_score > utf8_score + kMargin ? first_guess
-                                                                      : Encoding::utf8;
+        const bool reads_as_chinese =
+            guess_per_byte >= kReadsAsChinese && guess_per_byte + kMargin >= utf8_score;
+        return reads_as_chinese || guess_per_byte > utf8_score + kMargin ? first_guess
+                                                                         : Encoding::utf8;
     }
+    // A first guess that reads as nothing typical holds no ground: then
+    // whatever reads best is taken, however short the text.
+    const bool guess_holds = guess_eligible && guess_score.strong > 0;
+    // Nor does anything else read so well as to beat text that is mostly
+    // common Chinese characters: a few of them (the inserted font names in
+    // an English file) read as plausibly as a word of any alphabet.
+    if (guess_eligible && per_byte(guess_score) >= kReadsAsChinese) return first_guess;
     Encoding best = first_guess;
-    double best_score = guess_score + kMargin;
-    for (const Codec& codec : all_codecs()) {
-        const bool double_byte =
-            codec.stepping == Stepping::gbk_pairs || codec.stepping == Stepping::double_byte;
+    double best_score = guess_eligible ? per_byte(guess_score) + kMargin : -1e9;
+    for (const Codec* codec : race_order(first_guess)) {
+        if (codec->encoding == first_guess) continue;
+        const bool double_byte = is_multi_byte(*codec) && codec->stepping != Stepping::gb18030;
         // Big5 and Shift_JIS take trail bytes below 0x80, so their runs are
         // not always even: double-byte code pages are always in the race.
-        const bool candidate = double_byte || (!paired && codec.stepping == Stepping::single_byte);
-        if (!candidate || codec.encoding == first_guess) continue;
-        const double s = score(codec, sample, high_bytes);
+        const bool candidate =
+            (double_byte && !only_lone) || codec->stepping == Stepping::single_byte;
+        if (!candidate) continue;
+        const double s = per_byte(score(*codec, sample));
         // A few stray bytes are no evidence: the lead must hold over the text.
         const bool enough =
-            high_bytes >= 4 && (s - guess_score) * static_cast<double>(high_bytes) >= 4.0;
+            !guess_holds || (high_bytes >= kEnoughBytes &&
+                             (s - per_byte(guess_score)) * static_cast<double>(high_bytes) >= 4.0);
         if (s > best_score && enough) {
-            best = codec.encoding;
+            best = codec->encoding;
             best_score = s;
         }
     }

@@ -10,12 +10,16 @@
 #include "core/forms/forms.h"
 #include "core/layout/line_breaks.h"
 #include "core/srt/srt_cues.h"
+#include "core/style/style_tags.h"
 #include "core/text/ascii.h"
 
 namespace bigsub {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+// The comment line the ass form puts first in [Script Info], so that a
+// script BigSub wrote can be told from one it did not; renderers skip it.
+constexpr std::string_view kAssMarker = "; Enlarged by BigSub";
 
 std::string hex_bgr(const RgbColour& c) {
     std::string hex;
@@ -173,12 +177,12 @@ std::size_t write_ass_form(const FormInput& input, const PieceSink& put) {
         "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
         "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\r\n");
     // The default style's look, each field as the legibility options make it.
-    const AssLook& look = input.look;
+    const AssLook& look = input.options.look;
     const auto field = [&look](AssStyleField which, std::string_view value) {
         return ass_look_value(which, value, look);
     };
     put("Style: Default," + inserts.font + "," + inserts.size_number + ",&H00FFFFFF,&H000000FF," +
-        field(AssStyleField::outline_colour, "&H00" + inserts.outline_bgr) + "," +
+        field(AssStyleField::outline_colour, "&H00" + hex_bgr(input.options.outline)) + "," +
         field(AssStyleField::back_colour, "&H80000000") + ",0,0,0,0,100,100,0,0," +
         field(AssStyleField::border_style, "1") + "," + field(AssStyleField::outline, "2") + "," +
         field(AssStyleField::shadow, "1") + ",2,10,10," + field(AssStyleField::margin, "10") +
@@ -226,6 +230,31 @@ bool is_bigsub_script(std::string_view bytes) noexcept {
     if (bytes.starts_with(byte_order_mark(Encoding::utf8_bom))) bytes.remove_prefix(3);
     constexpr std::string_view kHead = "[Script Info]\r\n";
     return bytes.starts_with(kHead) && bytes.substr(kHead.size()).starts_with(kAssMarker);
+}
+
+std::optional<ConversionOptions> options_of_script(std::string_view script) {
+    constexpr std::string_view kStyle = "\r\nStyle: Default,";
+    const std::size_t at = script.find(kStyle);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = script.substr(at + kStyle.size());
+    rest = rest.substr(0, rest.find('\r'));
+    std::vector<std::string_view> fields;
+    for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos;) {
+        fields.push_back(rest.substr(0, comma));
+        rest.remove_prefix(comma + 1);
+    }
+    fields.push_back(rest);
+    if (fields.size() < 5 || !fields[4].starts_with("&H00") || fields[4].size() != 10) {
+        return std::nullopt;
+    }
+    const auto bgr = rgb_from_hex(fields[4].substr(4));
+    if (!bgr || !style_tags_for(fields[1])) return std::nullopt;
+    ConversionOptions options;
+    options.form = Form::ass;
+    options.font = std::string(fields[0]);
+    options.size = std::string(fields[1]);
+    options.outline = {bgr->blue, bgr->green, bgr->red};
+    return options;
 }
 
 }  // namespace bigsub

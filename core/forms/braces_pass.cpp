@@ -3,21 +3,13 @@
 #include <limits>
 #include <string>
 
+#include "core/forms/forms.h"
 #include "core/layout/line_breaks.h"
 #include "core/srt/date_time.h"
+#include "core/style/style_tags.h"
 #include "core/text/ascii.h"
 
 namespace bigsub {
-
-// GBK: 批量命令 "batch command", 版 "edition".
-const std::array<PromoCaption, 5> promo_captions = {{
-    {0, "BigSub https://bigsub.example", "BigSub https://bigsub.example"},
-    {156, "BigSub \xC5\xFA\xC1\xBF\xC3\xFC\xC1\xEE bigsub-cli", "BigSub batch command bigsub-cli"},
-    {485, "BigSub Windows \xB0\xE6", "BigSub Windows edition"},
-    {712, "BigSub Linux \xB0\xE6 https://bigsub.example",
-     "BigSub Linux edition https://bigsub.example"},
-    {1050, "bigsub.example", "bigsub.example"},
-}};
 
 namespace {
 
@@ -150,39 +142,20 @@ std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec
     return braces_lines(text, lines, fallback, codec, tags, put);
 }
 
-namespace {
-
-std::array<std::string, 5> gbk_captions() {
-    std::array<std::string, 5> captions;
-    for (std::size_t i = 0; i < captions.size(); ++i) captions[i] = promo_captions[i].text;
-    return captions;
-}
-
-}  // namespace
-
-Conversion convert_subtitles(std::string_view text, std::string_view style_tag,
-                             std::string_view promo_tag, LineEnds ends) {
-    text = as_text(text);
-    style_tag = as_text(style_tag);
-    promo_tag = as_text(promo_tag);
-    const std::array<std::string, 5> captions = gbk_captions();
-    const BracesTags tags{style_tag, promo_tag, &captions};
-    const Codec& gbk = codec_of(Encoding::gbk);
-    // Measured first, so that the output is allocated once at its size.
-    std::size_t size = 0;
-    braces_pass(text, ends, gbk, tags, [&size](std::string_view piece) { size += piece.size(); });
-    Conversion result;
-    result.output.reserve(size);
-    result.count = clamp_count(braces_pass(
-        text, ends, gbk, tags, [&result](std::string_view piece) { result.output.append(piece); }));
-    return result;
-}
-
-std::int32_t convert_subtitles_to(std::string_view text, std::string_view style_tag,
-                                  std::string_view promo_tag, const PieceSink& put) {
-    const std::array<std::string, 5> captions = gbk_captions();
-    return clamp_count(braces_pass(as_text(text), LineEnds::crlf, codec_of(Encoding::gbk),
-                                   {as_text(style_tag), as_text(promo_tag), &captions}, put));
+std::size_t write_braces_form(const FormInput& input, const PieceSink& put) {
+    const Inserts& inserts = input.inserts;
+    const ConversionOptions& options = input.options;
+    // The size as typed, unless that holds GBK characters another code page
+    // cannot take.
+    const std::string_view size = as_text(options.size);
+    const std::string_view size_text =
+        inserts.codec->encoding == Encoding::gbk || ascii::is_ascii(size) ? size
+                                                                          : inserts.size_number;
+    const std::string style = style_tag(options.outline, inserts.font, size_text);
+    const std::string promo = promo_tag(inserts.promo_font, inserts.promo_size_number);
+    return braces_pass(
+        input.text, options.line_ends, input.codec,
+        {style, promo, inserts.captions_on ? &inserts.captions : nullptr, inserts.room}, put);
 }
 
 }  // namespace bigsub

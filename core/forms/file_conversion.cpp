@@ -77,39 +77,56 @@ Encoding encoding_for(std::string_view bytes, const ConversionOptions& options) 
     return named;
 }
 
-FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& options,
-                               const PieceSink& put) {
-    FileConversion result;
+const Codec& SubtitleText::text_codec() const noexcept {
+    const Codec& codec = codec_of(encoding);
+    return is_utf16(codec) ? codec_of(Encoding::utf8) : codec;
+}
+
+SubtitleText subtitle_text(std::string_view bytes, const ConversionOptions& options) {
+    SubtitleText result;
     result.encoding = encoding_for(bytes, options);
-    const Codec& file_codec = codec_of(result.encoding);
-    const FormEntry& form = form_entry(options.form);
-    if (!options.font.empty()) result.error = font_name_problem(options.font);
-    if (result.error.empty()) {
-        if (auto refusal = why_not_text(bytes, is_utf16(file_codec))) {
-            result.error = std::move(*refusal);
+    result.named = options.encoding.has_value();
+    const Codec& codec = codec_of(result.encoding);
+    // A byte order mark is kept as the file has it: a named UTF-16 may have none.
+    result.bom = bytes.starts_with(codec.bom) ? codec.bom : std::string_view();
+    result.bytes = bytes.substr(result.bom.size());
+    // UTF-32 would pass for UTF-16 with zero characters: it is told by name.
+    if (auto why = why_not_text(bytes, true)) {
+        result.refusal = SubtitleText::Refusal::utf32;
+        result.error = std::move(*why);
+    } else if (!is_utf16(codec)) {
+        if ((why = why_not_text(bytes, false))) {
+            result.refusal = SubtitleText::Refusal::zero_byte;
+            result.error = std::move(*why);
+        }
+    } else {
+        Transcoded transcoded = utf16_to_utf8(result.bytes, codec.stepping == Stepping::utf16be);
+        // What could be decoded is kept for showing, even when refused.
+        result.held = std::move(transcoded.text);
+        if (!transcoded.ok) {
+            result.refusal = SubtitleText::Refusal::invalid_utf16;
+            result.error = std::move(transcoded.error);
         }
     }
-    if (!result.error.empty()) return result;
+    return result;
+}
 
-    // A byte order mark is kept as the file has it: a named UTF-16 may have none.
-    const std::string_view bom =
-        bytes.starts_with(file_codec.bom) ? file_codec.bom : std::string_view();
-    std::string_view text = bytes.substr(bom.size());
+FileConversion convert_text_to(const SubtitleText& file, const ConversionOptions& options,
+                               const PieceSink& put) {
+    FileConversion result;
+    result.encoding = file.encoding;
+    const Codec& file_codec = codec_of(file.encoding);
+    const FormEntry& form = form_entry(options.form);
+    if (!options.font.empty()) result.error = font_name_problem(options.font);
+    if (result.error.empty() && !file.ok()) result.error = file.error;
+    if (!result.error.empty()) return result;
 
     // The text is converted in its own bytes, except UTF-16 (through UTF-8)
     // and a form that writes UTF-8 (decoded once).
-    const Codec* codec = &file_codec;
+    std::string_view text = file.text();
+    const Codec* codec = &file.text_codec();
     std::string decoded;
-    if (is_utf16(file_codec)) {
-        Transcoded transcoded = utf16_to_utf8(text, file_codec.stepping == Stepping::utf16be);
-        if (!transcoded.ok) {
-            result.error = transcoded.error;
-            return result;
-        }
-        decoded = std::move(transcoded.text);
-        text = decoded;
-        codec = &codec_of(Encoding::utf8);
-    } else if (form.output == FormOutput::utf8_with_bom && codec->stepping != Stepping::utf8) {
+    if (form.output == FormOutput::utf8_with_bom && codec->stepping != Stepping::utf8) {
         decoded = decode_to_utf8(*codec, text);
         text = decoded;
         codec = &codec_of(Encoding::utf8);
@@ -117,7 +134,7 @@ FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& 
     // Plain ASCII is whatever the inserts need: the window's GBK for the
     // braces form, UTF-8 for the font form, which players read as UTF-8.
     const Codec* insert_codec = codec;
-    if (!options.encoding && form.form == Form::font && codec->encoding == Encoding::gbk &&
+    if (!file.named && form.form == Form::font && codec->encoding == Encoding::gbk &&
         ascii::is_ascii(text)) {
         insert_codec = &codec_of(Encoding::utf8);
     }
@@ -127,17 +144,17 @@ FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& 
         result.error = std::move(made.error);
         return result;
     }
-    const FormInput input{text, options.line_ends, *codec, made.inserts, options.look};
+    const FormInput input{text, *codec, made.inserts, options};
     std::size_t count = 0;
     if (form.output == FormOutput::utf8_with_bom) {
         put(byte_order_mark(Encoding::utf8_bom));
         count = form.write(input, put);
     } else if (is_utf16(file_codec)) {
-        put(bom);
+        put(file.bom);
         TranscodingSink sink(file_codec, put);
         count = form.write(input, [&sink](std::string_view piece) { sink.write(piece); });
     } else {
-        put(bom);
+        put(file.bom);
         count = form.write(input, put);
     }
     result.ok = true;
@@ -145,12 +162,21 @@ FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& 
     return result;
 }
 
-ConvertedFile convert_file(std::string_view bytes, const ConversionOptions& options) {
+FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& options,
+                               const PieceSink& put) {
+    return convert_text_to(subtitle_text(bytes, options), options, put);
+}
+
+ConvertedFile convert_text(const SubtitleText& text, const ConversionOptions& options) {
     ConvertedFile result;
-    static_cast<FileConversion&>(result) = convert_file_to(
-        bytes, options, [&result](std::string_view piece) { result.output.append(piece); });
+    static_cast<FileConversion&>(result) = convert_text_to(
+        text, options, [&result](std::string_view piece) { result.output.append(piece); });
     if (!result.ok) result.output.clear();
     return result;
+}
+
+ConvertedFile convert_file(std::string_view bytes, const ConversionOptions& options) {
+    return convert_text(subtitle_text(bytes, options), options);
 }
 
 }  // namespace bigsub

@@ -16,7 +16,11 @@ constexpr std::string_view kFontClose = "</font>";
 
 std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
     const Inserts& inserts = input.inserts;
-    const LineEnds ends = resolve_line_ends(input.text, input.ends);
+    const std::string open =
+        "<font face=\"" + inserts.font + "\" size=\"" + inserts.size_number + "\">";
+    const std::string promo_open =
+        "<font face=\"" + inserts.promo_font + "\" size=\"" + inserts.promo_size_number + "\">";
+    const LineEnds ends = resolve_line_ends(input.text, input.options.line_ends);
     const std::string_view fallback = first_line_end(input.text, ends);
     const bool gbk_pairs = input.codec.stepping == Stepping::gbk_pairs;
     std::size_t count = 0;
@@ -52,7 +56,7 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
             put(held_end);
             in_text = false;
         } else if (text_line) {
-            put(inserts.font_open);
+            put(open);
             put_text(line);
             held_end = end;
             in_text = true;
@@ -64,7 +68,7 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
         put(end);
         if (timing) {
             if (const std::string* caption = inserts.caption_for(count)) {
-                put(inserts.promo_open);
+                put(promo_open);
                 put(*caption);
                 put(kFontClose);
                 put(end);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/text/ascii.h"
+
 namespace bigsub {
 
 const FormEntry& form_entry(Form form) noexcept {
@@ -27,12 +29,14 @@ std::string form_names(std::string_view last_separator) {
     return names;
 }
 
-std::size_t write_braces_form(const FormInput& input, const PieceSink& put) {
-    const Inserts& inserts = input.inserts;
-    return braces_pass(input.text, input.ends, input.codec,
-                       {inserts.style, inserts.promo,
-                        inserts.captions_on ? &inserts.captions : nullptr, inserts.room},
-                       put);
+std::string side_path(std::string_view path, const FormEntry& form) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) &&
+        ascii::equals_ignoring_case(path.substr(dot), ".srt")) {
+        path = path.substr(0, dot);
+    }
+    return std::string(path) + std::string(form.side_extension);
 }
 
 }  // namespace bigsub

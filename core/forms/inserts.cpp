@@ -1,12 +1,21 @@
 #include "core/forms/inserts.h"
 
 #include "core/codecs/encoding.h"
-#include "core/forms/braces_pass.h"
 #include "core/layout/line_breaks.h"
 #include "core/style/number_text.h"
-#include "core/text/ascii.h"
 
 namespace bigsub {
+
+// GBK: 批量命令 "batch command", 版 "edition".
+const std::array<PromoCaption, 5> promo_captions = {{
+    {0, "BigSub https://bigsub.example", "BigSub https://bigsub.example"},
+    {156, "BigSub \xC5\xFA\xC1\xBF\xC3\xFC\xC1\xEE bigsub-cli", "BigSub batch command bigsub-cli"},
+    {485, "BigSub Windows \xB0\xE6", "BigSub Windows edition"},
+    {712, "BigSub Linux \xB0\xE6 https://bigsub.example",
+     "BigSub Linux edition https://bigsub.example"},
+    {1050, "bigsub.example", "bigsub.example"},
+}};
+
 namespace {
 
 // GBK text (as the program's own texts are) in the codec, or the Latin
@@ -30,6 +39,7 @@ const std::string* Inserts::caption_for(std::size_t count) const noexcept {
 InsertsResult make_inserts(const ConversionOptions& options, const Codec& codec) {
     InsertsResult result;
     Inserts& inserts = result.inserts;
+    inserts.codec = &codec;
     if (options.font.empty()) {
         inserts.font = in_codec(codec, kCaptionFontGbk, kCaptionFontLatin);
     } else if (auto encoded = encode_from_utf8(codec, options.font)) {
@@ -45,20 +55,6 @@ InsertsResult make_inserts(const ConversionOptions& options, const Codec& codec)
     const double number = text_to_number(size);
     inserts.size_number = number_to_text(number);
     inserts.promo_size_number = number_to_text(number + 2.0);
-    // The braces form carries the size as typed, unless that holds GBK
-    // characters another code page cannot take.
-    const std::string_view size_text =
-        codec.encoding == Encoding::gbk || ascii::is_ascii(size) ? size : inserts.size_number;
-    inserts.style = style_tag(options.outline, inserts.font, size_text);
-    inserts.promo = promo_tag(inserts.promo_font, inserts.promo_size_number);
-    const RgbColour& c = options.outline;
-    for (const std::uint8_t value : {c.blue, c.green, c.red}) {
-        inserts.outline_bgr += ascii::kHexUpper[value >> 4];
-        inserts.outline_bgr += ascii::kHexUpper[value & 0xF];
-    }
-    inserts.font_open = "<font face=\"" + inserts.font + "\" size=\"" + inserts.size_number + "\">";
-    inserts.promo_open =
-        "<font face=\"" + inserts.promo_font + "\" size=\"" + inserts.promo_size_number + "\">";
     for (std::size_t i = 0; i < promo_captions.size(); ++i) {
         inserts.captions[i] = in_codec(codec, promo_captions[i].text, promo_captions[i].latin);
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -407,41 +406,31 @@ private:
 
 }  // namespace
 
-Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options) {
-    Unconverted result;
-    result.encoding = encoding_for(bytes, options);
-    const Encoding encoding = result.encoding;
-    const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
-    const Codec& codec = codec_of(encoding);
-    const std::string_view bom = bytes.starts_with(codec.bom) ? codec.bom : std::string_view();
-    // The conversion writes no such file.
-    if (!utf16 && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return result;
+ByteBuffer Unconverted::original() const {
+    ByteBuffer bytes(text.bom);
+    const Encoding encoding = text.encoding;
+    if (encoding == Encoding::utf16le || encoding == Encoding::utf16be) {
+        append_utf16(text.text(), encoding == Encoding::utf16be, bytes);
+    } else {
+        bytes.append(text.text());
+    }
+    return bytes;
+}
 
-    std::string_view text = bytes.substr(bom.size());
+Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& options) {
+    Unconverted result;
+    result.text = file;
+    // The conversion writes no such file.
+    if (!file.ok()) return result;
+    const std::string_view text = file.text();
     // Every insert holds one of these; most files hold neither, and are
-    // passed over at the speed of a search (UTF-16 before it is decoded).
-    const auto holds_an_insert = [](std::string_view in, std::string_view style,
-                                    std::string_view font) {
-        return in.find(style) != std::string_view::npos || in.find(font) != std::string_view::npos;
-    };
-    if (utf16) {
-        const bool big_endian = encoding == Encoding::utf16be;
-        std::string style, font;
-        append_utf16(kStyleHead, big_endian, style);
-        append_utf16(kFontHead, big_endian, font);
-        if (!holds_an_insert(text, style, font)) return result;
-    } else if (!holds_an_insert(text, kStyleHead, kFontHead)) {
+    // passed over at the speed of a search.
+    if (text.find(kStyleHead) == std::string_view::npos &&
+        text.find(kFontHead) == std::string_view::npos) {
         return result;
     }
-    std::string decoded;
-    if (utf16) {
-        Transcoded transcoded = utf16_to_utf8(text, encoding == Encoding::utf16be);
-        if (!transcoded.ok) return result;
-        decoded = std::move(transcoded.text);
-        text = decoded;
-    }
 
-    const Shapes shapes = shapes_for(utf16 ? codec_of(Encoding::utf8) : codec);
+    const Shapes shapes = shapes_for(file.text_codec());
     // Each split in turn until neither finds anything more: a file converted
     // several times (or with either split) loses one layer per pass.
     std::string current;
@@ -461,13 +450,17 @@ Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& opti
         }
     }
     if (!result.found) return result;
-    result.original.assign(bom);
-    if (utf16) {
-        append_utf16(current, encoding == Encoding::utf16be, result.original);
-    } else {
-        result.original.append(current);
+    // Without a byte order mark, the inserts may have swayed the detection
+    // (the font form's UTF-8 in a plain ASCII file): the original decides.
+    if (!file.named && file.bom.empty()) {
+        result.text.encoding = detect_encoding(current, options.first_guess);
     }
+    result.text.held = std::move(current);
     return result;
+}
+
+Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options) {
+    return unconvert_text(subtitle_text(bytes, options), options);
 }
 
 }  // namespace bigsub

@@ -10,20 +10,29 @@
 
 #include "core/codecs/encoding.h"
 #include "core/forms/conversion_options.h"
+#include "core/forms/file_conversion.h"
 #include "core/text/byte_text.h"
 
 namespace bigsub {
 
 struct Unconverted {
     bool found = false;  // something the conversion inserts was taken out
-    Encoding encoding = Encoding::gbk;
-    ByteBuffer original;  // the bytes without it, in the same encoding; empty when not found
+    // The text without it, as a conversion takes it: in the same codec, its
+    // code page the original's (a detected one is detected again, since the
+    // inserts may have swayed it). The text as it was read when not found.
+    SubtitleText text;
+    // The file's bytes without it, in the file's own encoding, byte order
+    // mark and all: what --undo writes back.
+    ByteBuffer original() const;
 };
 
 // Every layer is taken out: a file converted twice gives the file before the
 // first conversion. A last line without a line end got one on conversion,
-// and keeps it. The file's code page is the one a conversion with `options`
-// takes it to be in (detected, or named).
+// and keeps it. `options` give the first guess for detecting the original's
+// code page.
+Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& options);
+// The same for a file's bytes, whose code page is decided as a conversion
+// with `options` decides it.
 Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options = {});
 
 }  // namespace bigsub

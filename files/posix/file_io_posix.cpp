@@ -27,6 +27,7 @@
 
 #include "files/buffered_writer.h"
 #include "files/file_io.h"
+#include "files/posix/posix_files.h"
 #include "files/posix/posix_identity.h"
 #include "files/replace_steps.h"
 
@@ -129,8 +130,8 @@ void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t
 // folder is looked up twice. Without blocking: a pipe or a device opens at
 // once, to be refused by its type. Gives the folder of the file itself, and
 // where a link was followed, the folder the path's own last name stands in.
-std::string open_resolved(std::string path, Fd& folder, Fd& named_in, std::string& name, Fd& file) {
-    int base = AT_FDCWD;
+std::string open_resolved(int base, std::string path, Fd& folder, Fd& named_in, std::string& name,
+                          Fd& file) {
     for (int links = 0; links <= 40; ++links) {
         const auto slash = path.find_last_of('/');
         const std::string directory = slash == std::string::npos ? "."
@@ -229,6 +230,8 @@ constexpr std::string_view kTemporaryPrefix = ".bigsub-";
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kTemporaryLetters = 8;
 
+}  // namespace
+
 std::string temporary_name() {
     // One sequence per thread: a run converts several files at once.
     thread_local std::minstd_rand random(
@@ -240,6 +243,8 @@ std::string temporary_name() {
     return name;
 }
 
+namespace {
+
 bool is_temporary_name(std::string_view name) {
     return name.size() == kTemporaryPrefix.size() + kTemporaryLetters &&
            name.starts_with(kTemporaryPrefix) &&
@@ -247,7 +252,7 @@ bool is_temporary_name(std::string_view name) {
 }
 
 // A live temporary file is written up to its flush and renamed within
-// seconds of it (the hold waits 10 s at most); one untouched for an hour was
+// seconds of it (the hold waits kLockWait at most); one untouched for an hour was
 // left by a run that died.
 constexpr time_t kStaleAfterSeconds = 60 * 60;
 
@@ -291,6 +296,8 @@ std::string sync_folder_of(int folder, const char* done) {
 
 class PosixSteps final : public ReplaceSteps {
 public:
+    explicit PosixSteps(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wait) {}
+
     bool can_name_later() override { return ::access("/proc/self/fd", X_OK) == 0; }
 
     std::string create_temporary(const FileOrigin& origin, bool unnamed) override {
@@ -419,9 +426,10 @@ public:
         }
         // Another replace of the same file holds it from its own check to its
         // rename; wait for it, a while, and then look again.
-        for (int waited = 0; ::flock(held_.get(), LOCK_EX | LOCK_NB) != 0; ++waited) {
+        for (std::chrono::milliseconds waited{0}; ::flock(held_.get(), LOCK_EX | LOCK_NB) != 0;
+             waited += std::chrono::milliseconds(10)) {
             if (errno != EWOULDBLOCK && errno != EINTR) return system_error("cannot lock", errno);
-            if (waited == 1000) return "is locked by another program";
+            if (waited >= lock_wait_) return "is locked by another program";
             const timespec pause{0, 10 * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
@@ -460,6 +468,7 @@ public:
     }
 
 private:
+    std::chrono::milliseconds lock_wait_;
     Fd temporary_;
     std::string name_;  // the temporary file's, once it has one
     Fd held_;           // the file being replaced, locked
@@ -467,8 +476,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ReplaceSteps> system_replace_steps() {
-    return std::make_unique<PosixSteps>();
+std::unique_ptr<ReplaceSteps> system_replace_steps(std::chrono::milliseconds lock_wait) {
+    return std::make_unique<PosixSteps>(lock_wait);
 }
 
 namespace {
@@ -621,19 +630,38 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
     return replace_file(target, content);
 }
 
+ReadResult read_beside(const FileOrigin& origin, std::string_view name) {
+    if (origin.empty() || name.empty() || name.find('/') != std::string_view::npos) {
+        ReadResult result;
+        result.error = "not a file name";
+        return result;
+    }
+    return read_file_at(origin.named_in(), std::string(name), nullptr);
+}
+
 ReadResult read_whole_file(std::string_view path_view) {
-    ReadResult result;
     if (path_view.empty()) {
+        ReadResult result;
         result.error = "no file name";
         return result;
     }
+    return read_file_at(AT_FDCWD, std::string(path_view), nullptr);
+}
+
+ReadResult read_file_at(int base, std::string path, const FileIdentity* expected) {
+    ReadResult result;
     Fd folder, named_in, file;
     std::string name;
-    result.error = open_resolved(std::string(path_view), folder, named_in, name, file);
+    result.error = open_resolved(base, std::move(path), folder, named_in, name, file);
     if (!result.error.empty()) return result;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
         result.error = system_error("cannot read", errno);
+        return result;
+    }
+    if (expected != nullptr && (static_cast<std::uint64_t>(info.st_dev) != expected->device ||
+                                static_cast<std::uint64_t>(info.st_ino) != expected->index)) {
+        result.error = "is no longer the file that was listed; left unchanged";
         return result;
     }
     if (S_ISDIR(info.st_mode)) {

@@ -441,6 +441,8 @@ std::string create_temporary_in(const std::string& directory, Handle& file, std:
 // falls back on a plain move.
 class Win32Steps final : public ReplaceSteps {
 public:
+    explicit Win32Steps(std::chrono::milliseconds lock_wait) : lock_wait_(lock_wait) {}
+
     bool can_name_later() override { return false; }
 
     std::string create_temporary(const FileOrigin& origin, bool) override {
@@ -551,7 +553,7 @@ private:
         std::snprintf(name, sizeof name, "Global\\bigsub-replace-%llx-%llx",
                       static_cast<unsigned long long>(identity.device),
                       static_cast<unsigned long long>(identity.index));
-        const ULONGLONG deadline = GetTickCount64() + 10000;
+        const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(lock_wait_.count());
         for (;;) {
             const HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
             if (mutex != nullptr) {
@@ -575,6 +577,7 @@ private:
         }
     }
 
+    std::chrono::milliseconds lock_wait_;
     Handle temporary_{INVALID_HANDLE_VALUE};
     std::string path_;  // the temporary file's
     Handle lock_{INVALID_HANDLE_VALUE};
@@ -584,8 +587,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ReplaceSteps> system_replace_steps() {
-    return std::make_unique<Win32Steps>();
+std::unique_ptr<ReplaceSteps> system_replace_steps(std::chrono::milliseconds lock_wait) {
+    return std::make_unique<Win32Steps>(lock_wait);
 }
 
 namespace {
@@ -716,6 +719,16 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
     const FileOrigin target(-1, path, identity_of(info, existing.get()));
     existing.close();
     return replace_file(target, content);
+}
+
+ReadResult read_beside(const FileOrigin& origin, std::string_view name) {
+    if (origin.empty() || name.empty() || name.find_first_of("\\/") != std::string_view::npos) {
+        ReadResult result;
+        result.error = "not a file name";
+        return result;
+    }
+    const std::string& named = origin.named_path().empty() ? origin.name() : origin.named_path();
+    return read_whole_file(in_folder(directory_of(named), name));
 }
 
 ReadResult read_whole_file(std::string_view path_view) {

@@ -7,7 +7,7 @@
 
 namespace bigsub {
 
-WriteResult remove_read_file(const FileOrigin& origin) {
+WriteResult remove_read_file(const FileOrigin& origin, const std::function<void()>& meanwhile) {
     WriteResult result;
     if (origin.empty()) {
         result.error = "was not read from a file";
@@ -47,6 +47,7 @@ WriteResult remove_read_file(const FileOrigin& origin) {
         result.error = "changed since it was read; left unchanged";
         return result;
     }
+    if (meanwhile) meanwhile();
     FILE_DISPOSITION_INFO disposition = {};
     disposition.DeleteFile = TRUE;
     const bool removed = SetFileInformationByHandle(file, FileDispositionInfo, &disposition,

@@ -616,6 +616,57 @@ TEST_F(CliPosix, RecursiveWalksATreeWithoutFollowingLinksOrWaiting) {
     EXPECT_EQ(slurp(empty), "");
 }
 
+// A tree far deeper than the longest path, as anyone who may create folders
+// in a shared library can make one: the walk neither calls itself nor holds
+// a folder open per level, and the files at the bottom, too deep to be
+// opened by their path, are reached through their folder.
+TEST_F(CliPosix, RecursiveWalksATreeDeeperThanAnyPath) {
+    constexpr int kDepth = 15000;
+    const fs::path tree = dir_ / "deep";
+    fs::create_directory(tree);
+    const std::string top = file("deep/top.srt", kSrt);
+    int folder = open(tree.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (int level = 0; level < kDepth; ++level) {
+        ASSERT_EQ(mkdirat(folder, "d", 0755), 0) << level;
+        const int below = openat(folder, "d", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = below;
+        ASSERT_GE(folder, 0) << level;
+    }
+    const auto at_bottom = [&](const char* name) {
+        const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC);
+        std::string bytes(4096, '\0');
+        const ssize_t got = fd < 0 ? -1 : read(fd, bytes.data(), bytes.size());
+        if (fd >= 0) close(fd);
+        bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+        return bytes;
+    };
+    const int bottom = openat(folder, "bottom.srt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_EQ(write(bottom, kSrt.data(), kSrt.size()), static_cast<ssize_t>(kSrt.size()));
+    close(bottom);
+
+    const std::string command = "timeout 300 " BIGSUB_CLI " -r '" + tree.string() + "' 2>'" +
+                                (dir_ / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string err = slurp(dir_ / "err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk)
+        << status << err.substr(0, 300);
+    EXPECT_TRUE(err.ends_with("\n2 converted, 0 failed\n")) << err.substr(0, 300);
+    EXPECT_EQ(slurp(top), converted(kSrt));
+    EXPECT_EQ(at_bottom("bottom.srt"), converted(kSrt));
+
+    // Taken down from the bottom, one level at a time: no path reaches there.
+    ASSERT_EQ(unlinkat(folder, "bottom.srt", 0), 0);
+    for (int level = 0; level < kDepth; ++level) {
+        const int above = openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = above;
+        ASSERT_EQ(unlinkat(folder, "d", AT_REMOVEDIR), 0) << level;
+    }
+    close(folder);
+}
+
 TEST_F(CliPosix, ReRunWithNothingToReplaceLeavesTheFileUntouched) {
     const std::string a = file("a.srt", converted(kSrt));
     struct stat before {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/unconvert.h"
 #include "core/style/style_tags.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/cli_runs.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/unconvert_check.h"
@@ -44,7 +44,7 @@ TEST_F(Cli, SizeRebuildsTheTagsAsTheSizeBoxDoes) {
     ASSERT_EQ(run({"--size", "40", a}).status, kExitOk);
     const std::string style = std::string(kStyleTagStem) + "40}";
     const std::string promo = std::string(kPromoTagStem) + "42}";
-    EXPECT_EQ(slurp(a), convert_subtitles("00:00:01,000 --> x\r\n", style, promo).output);
+    EXPECT_EQ(slurp(a), braces_of("00:00:01,000 --> x\r\n", style, promo).output);
 
     const std::string b = file("b.srt", "00:00:01,000 --> x\r\n");
     ASSERT_EQ(run({"--size=1.5", b}).status, kExitOk);

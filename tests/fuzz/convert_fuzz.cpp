@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "core/codecs/encoding.h"
-#include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/unconvert.h"
 #include "core/srt/date_time.h"
@@ -23,6 +22,7 @@
 #include "core/style/style_tags.h"
 #include "core/text/byte_text.h"
 #include "core/text/full_width.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
 #include "tests/support/unconvert_check.h"
@@ -47,6 +47,7 @@ std::string_view take(std::string_view& data) {
 
 void file_forms(std::string_view data) {
     using namespace bigsub;
+    using test_support::braces_of;
     const Encoding detected = detect_encoding(data);
     if (detected == Encoding::utf8) require(is_valid_utf8(data), "UTF-8 only when valid");
 
@@ -110,13 +111,13 @@ void file_forms(std::string_view data) {
         !unconvert_file(expected, in_its_code_page).found) {
         const Unconverted back = unconvert_file(result.output, in_its_code_page);
         require(back.found == (result.output != expected), "undo finds what was inserted");
-        require(!back.found || back.original == expected, "undo gives the original back");
+        require(!back.found || back.original() == expected, "undo gives the original back");
     }
     if (result.encoding == Encoding::gbk && options.form == Form::braces && options.captions &&
         options.size == "30" &&
         (options.line_ends == LineEnds::crlf ||
          resolve_line_ends(input, options.line_ends) == LineEnds::crlf)) {
-        require(out == convert_subtitles(input, kStyleTagDefault, kPromoTagDefault).output,
+        require(out == braces_of(input, kStyleTagDefault, kPromoTagDefault).output,
                 "GBK CR LF keeps today's bytes");
     }
 }
@@ -125,6 +126,7 @@ void file_forms(std::string_view data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace bigsub;
+    using test_support::braces_of;
     std::string_view data(reinterpret_cast<const char*>(bytes), size);
 
     // The reader on the raw bytes, and the timing-line test on each line.
@@ -135,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string promo = bytes_to_text(take(data));
     const std::string_view text = as_text(data);
 
-    const Conversion result = convert_subtitles(text, style, promo);
+    const test_support::BracesOutput result = braces_of(text, style, promo);
     const std::string problem =
         test_support::check_only_blocks_inserted(text, result, style, promo);
     if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());

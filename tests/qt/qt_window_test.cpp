@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/forms/braces_pass.h"
 #include "core/style/style_tags.h"
 #include "platform/qt/gbk.h"
 #include "platform/qt/qt_platform.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/window_scenarios.h"
 #include "ui/flow.h"
@@ -306,7 +306,7 @@ TEST(QtWindow, DroppedNameIsTheFileSystemsBytes) {
         d.drop_urls(
             {QUrl::fromEncoded("file://" + QByteArray::fromStdString(gbk).toPercentEncoding("/"))});
     });
-    EXPECT_EQ(slurp(gbk), convert_subtitles(srt, kStyleTagDefault, kPromoTagDefault).output);
+    EXPECT_EQ(slurp(gbk), braces_of(srt, kStyleTagDefault, kPromoTagDefault).output);
     EXPECT_EQ(slurp(look_alike), srt);
     EXPECT_EQ(d.boxes().size(), 2u);
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/forms/braces_pass.h"
 #include "core/style/style_tags.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/scratch_files.h"
 
 namespace bigsub::test_support {
@@ -18,7 +18,7 @@ inline const std::string kCliSrt =
     "2\r\n00:00:05,000 --> 00:00:06,000\r\nBye\r\n";
 
 inline std::string converted(const std::string& text) {
-    return convert_subtitles(text, kStyleTagDefault, kPromoTagDefault).output;
+    return braces_of(text, kStyleTagDefault, kPromoTagDefault).output;
 }
 
 struct Outcome {

@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/forms/braces_pass.h"
 #include "core/text/byte_text.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/byte_text_extras.h"
 
 namespace bigsub::test_support {
 
 // Empty when the output is the text's lines, each followed by CR LF, with
 // only inserted blocks added; otherwise what went wrong.
-inline std::string check_only_blocks_inserted(std::string_view text, const Conversion& result,
+inline std::string check_only_blocks_inserted(std::string_view text, const BracesOutput& result,
                                               std::string_view style, std::string_view promo) {
     const std::string_view out = result.output;
     std::size_t at = 0, inserts = 0, captions = 0;

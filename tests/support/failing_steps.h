@@ -28,8 +28,9 @@ inline ContentSource whole(std::string bytes) {
 
 class FailingSteps final : public ReplaceSteps {
 public:
-    explicit FailingSteps(std::optional<Step> failing = std::nullopt)
-        : real_(system_replace_steps()), failing_(failing) {}
+    explicit FailingSteps(std::optional<Step> failing = std::nullopt,
+                          std::chrono::milliseconds lock_wait = kLockWait)
+        : real_(system_replace_steps(lock_wait)), failing_(failing) {}
 
     std::function<void(Step)> before;  // runs before each step is taken
     bool proc_mounted = true;          // false: as on a system without /proc

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/codecs/codec.h"
-#include "core/forms/braces_pass.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/scratch_files.h"
 #include "ui/messages.h"
 
@@ -277,8 +277,7 @@ void dropped_file_skips_the_dialog(WindowDriver& d) {
         d.drop(dropped);
         d.click(ControlId::open_button);
     });
-    EXPECT_EQ(slurp(dropped),
-              convert_subtitles(kOneCue, kStyleTagDefault, kPromoTagDefault).output);
+    EXPECT_EQ(slurp(dropped), braces_of(kOneCue, kStyleTagDefault, kPromoTagDefault).output);
     ASSERT_EQ(d.boxes().size(), 3u);
     EXPECT_EQ(d.boxes()[0].title, kConfirmCaption);
     EXPECT_EQ(d.boxes()[0].text, confirmation_text(1));
@@ -300,8 +299,7 @@ void converts_a_file_through_the_dialog_and_the_yes_box(WindowDriver& d) {
         d.then([&] { EXPECT_EQ(d.box_bytes(ControlId::content_box), kOneCue); });
     });
     EXPECT_EQ(slurp(path),
-              convert_subtitles(kOneCue, tags_of_size("305"), std::string(kPromoTagStem) + "307}")
-                  .output);
+              braces_of(kOneCue, tags_of_size("305"), std::string(kPromoTagStem) + "307}").output);
     ASSERT_EQ(d.boxes().size(), 2u);
     EXPECT_EQ(d.boxes()[0].title, kConfirmCaption);
     EXPECT_EQ(d.boxes()[0].text, confirmation_text(1));

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "core/style/style_tags.h"
 #include "platform/scripted/scripted_platform.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/scratch_files.h"
 #include "ui/messages.h"
 
@@ -29,7 +29,7 @@ const std::string kSrt =
 
 std::string converted(const std::string& text, std::string_view style = kStyleTagDefault,
                       std::string_view promo = kPromoTagDefault) {
-    return convert_subtitles(text, style, promo).output;
+    return braces_of(text, style, promo).output;
 }
 
 // Clicks the open button on the scripted window and answers what the flow asks.
@@ -251,7 +251,7 @@ TEST_F(Flow, LineFeedOnlyFileGetsItsTagsWithItsOwnLineEnds) {
     run();
     EXPECT_EQ(messages()[0].text, confirmation_text(1));
     EXPECT_EQ(slurp(path),
-              convert_subtitles(lf, kStyleTagDefault, kPromoTagDefault, LineEnds::follow).output);
+              braces_of(lf, kStyleTagDefault, kPromoTagDefault, LineEnds::follow).output);
     EXPECT_EQ(slurp(path).find('\r'), std::string::npos);
 }
 
@@ -404,6 +404,96 @@ TEST_F(Flow, StartedWithAFormWritesThatForm) {
         ASSERT_EQ(platform.messages().size(), 2u);
         EXPECT_EQ(platform.messages()[1].text, kScriptNotOurs);
         EXPECT_EQ(entries(dir_), (std::set<std::string>{"Film.srt", "Film.ass"}));
+    }
+}
+
+// A form written beside the file goes where bigsub-cli puts it: into the
+// folder that was opened when the file was read, however the path is
+// renamed meanwhile, and never through a link of its name.
+TEST_F(Flow, SideFileGoesIntoTheFolderThatWasRead) {
+    const FormEntry* side = nullptr;
+    for (const FormEntry& form : kForms) {
+        if (!form.side_extension.empty()) side = &form;
+    }
+    ASSERT_NE(side, nullptr);
+    fs::create_directory(dir_ / "in");
+    const std::string srt = (dir_ / "in" / "Film.srt").string();
+    write_bytes(srt, kSrt);
+    const std::string name = "Film" + std::string(side->side_extension);
+    ConversionOptions options;
+    options.form = side->form;
+    const std::string expected = convert_file(kSrt, options).output;
+    {
+        ScriptedPlatform platform;
+        Application app(platform);
+        platform.answer_message(MessageAnswer::yes, [&] {
+            fs::rename(dir_ / "in", dir_ / "moved");
+            fs::create_directory(dir_ / "in");
+        });
+        platform.answer_message(MessageAnswer::ok);
+        ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{side->form, {}, srt}), kExitNormal);
+        EXPECT_EQ(platform.messages().back().text, kWriteSucceeded);
+        EXPECT_EQ(slurp(dir_ / "moved" / name), expected);
+        EXPECT_FALSE(fs::exists(dir_ / "in" / name));
+    }
+    // A link of that name to a file BigSub wrote is refused, and what it
+    // leads to stays as it was.
+    fs::remove_all(dir_ / "in");
+    fs::rename(dir_ / "moved", dir_ / "in");
+    const fs::path elsewhere = dir_ / ("elsewhere" + std::string(side->side_extension));
+    fs::rename(dir_ / "in" / name, elsewhere);
+    write_bytes(elsewhere, expected + "old\r\n");
+    fs::create_symlink(elsewhere, dir_ / "in" / name);
+    ScriptedPlatform platform;
+    Application app(platform);
+    platform.answer_message(MessageAnswer::yes);
+    platform.answer_message(MessageAnswer::ok);
+    ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{side->form, {}, srt}), kExitNormal);
+    EXPECT_EQ(platform.messages().back().text, kWriteFailed);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "in" / name));
+    EXPECT_EQ(slurp(elsewhere), expected + "old\r\n");
+    EXPECT_EQ(slurp(srt), kSrt);
+}
+
+// The window converts through the file conversion, as bigsub-cli does: a
+// Yes on each golden file, in each form, writes that form's golden bytes
+// (the ass form beside the file); and with a size of its own, what
+// convert_file gives for that size.
+TEST_F(Flow, YesWritesWhatTheFileConversionWrites) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
+        if (entry.path().extension() != ".srt") continue;
+        const std::string original = slurp(entry.path());
+        const std::string stem = entry.path().stem().string();
+        for (const FormEntry& form : kForms) {
+            for (const char* size : {"30", "4\xA3\xB5"}) {
+                SCOPED_TRACE(stem + " " + std::string(form.name) + " " + size);
+                ConversionOptions options;
+                options.form = form.form;
+                options.size = size;
+                const std::string expected = convert_file(original, options).output;
+                if (std::string_view(size) == "30") {
+                    const fs::path golden = entry.path().parent_path() /
+                                            (stem + "." + std::string(form.name) + ".expected");
+                    ASSERT_EQ(expected, slurp(golden));
+                }
+                const std::string srt = file(stem + ".srt", original);
+                fs::remove(dir_ / (stem + std::string(form.side_extension)));
+                ScriptedPlatform platform;
+                Application app(platform);
+                platform.answer_message(MessageAnswer::yes);
+                platform.answer_message(MessageAnswer::ok);
+                ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{form.form, size, srt}),
+                          kExitNormal);
+                ASSERT_EQ(platform.messages().size(), 2u);
+                EXPECT_EQ(platform.messages()[1].text, kWriteSucceeded);
+                if (form.side_extension.empty()) {
+                    EXPECT_EQ(slurp(srt), expected);
+                } else {
+                    EXPECT_EQ(slurp(srt), original);
+                    EXPECT_EQ(slurp(dir_ / (stem + std::string(form.side_extension))), expected);
+                }
+            }
+        }
     }
 }
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/application.h"
-#include "core/forms/braces_pass.h"
 #include "core/style/style_tags.h"
 #include "platform/win32/win32_platform.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/window_scenarios.h"
 #include "ui/flow.h"
@@ -417,7 +417,7 @@ TEST(Win32Window, NamesOutsideTheCodePageAreThemselves) {
         d.drop_wide(dropped.wstring());
         d.click(ControlId::open_button);
     });
-    const std::string expected = convert_subtitles(srt, kStyleTagDefault, kPromoTagDefault).output;
+    const std::string expected = braces_of(srt, kStyleTagDefault, kPromoTagDefault).output;
     EXPECT_EQ(slurp(dropped), expected);
     EXPECT_EQ(slurp(chosen), expected);
     EXPECT_EQ(slurp(d.folder() / L"Chateau.srt"), srt);

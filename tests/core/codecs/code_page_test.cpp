@@ -3,6 +3,8 @@
 // and Python's codecs, not with ours).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,125 @@ TEST(CodePages, GbkWithTrailBytesBelow0x80StaysGbk) {
     EXPECT_EQ(detect_encoding("{\\fs20}\x91{\xD7\x43 \xC4\xE3\xBA\xC3\r\n"), Encoding::gbk);
 }
 
+// Files that were read in the wrong code page: each must read as its own
+// code page reads it (two code pages that read it alike are both right).
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+    std::vector<Encoding> right;
+};
+
+const std::vector<ReadCase> kReadCases = {
+    {"Hebrew ISO-8859-8, not Cyrillic",
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\n\xF9\xEC\xE5\xED, \xEE\xE4 \xF9\xEC\xE5\xEE\xEA "
+     "\xE4\xE9\xE5\xED?\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\n\xE0\xF0\xE9 \xEC\xE0 "
+     "\xE9\xE5\xE3\xF2 \xEE\xE4 \xEC\xE5\xEE\xF8 \xEC\xEA.\r\n",
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\n\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D, \xD7\x9E\xD7\x94 "
+     "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9E\xD7\x9A \xD7\x94\xD7\x99\xD7\x95\xD7\x9D?\r\n\r\n2\r\n00:"
+     "00:04,000 --> 00:00:06,000\r\n\xD7\x90\xD7\xA0\xD7\x99 \xD7\x9C\xD7\x90 "
+     "\xD7\x99\xD7\x95\xD7\x93\xD7\xA2 \xD7\x9E\xD7\x94 \xD7\x9C\xD7\x95\xD7\x9E\xD7\xA8 "
+     "\xD7\x9C\xD7\x9A.\r\n",
+     {Encoding::iso_8859_8, Encoding::windows_1255}},
+    {"Hungarian ISO-8859-2: its \xC5\x91 is no \xC3\xB5",
+     "1\n00:00:01,000 --> 00:00:03,000\n\xD5 is j\xF6n vel\xFCnk, de el\xF5tte eszik.\n\n2\n00:00:"
+     "04,000 --> 00:00:06,000\nSz\xF5l\xF5t \xE9s h\xFBt\xF5t vett\xFCnk tegnap.\n",
+     "1\n00:00:01,000 --> 00:00:03,000\n\xC5\x90 is j\xC3\xB6n vel\xC3\xBCnk, de el\xC5\x91tte "
+     "eszik.\n\n2\n00:00:04,000 --> 00:00:06,000\nSz\xC5\x91l\xC5\x91t \xC3\xA9s "
+     "h\xC5\xB1t\xC5\x91t vett\xC3\xBCnk tegnap.\n",
+     {Encoding::iso_8859_2, Encoding::windows_1250}},
+    {"English windows-1252 with one degree sign, not GBK",
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\nIt's 84\xB0"
+     "F outside.\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\nTake some water with you.\r\n",
+     "1\r\n00:00:01,000 --> 00:00:03,000\r\nIt's 84\xC2\xB0"
+     "F outside.\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\nTake some water with you.\r\n",
+     {Encoding::windows_1252, Encoding::iso_8859_15}},
+    {"English windows-1252 with two lone high bytes, not GBK",
+     "1\n00:00:01,000 --> 00:00:03,000\nIt\x92s 84\xB0"
+     "F outside.\n",
+     "1\n00:00:01,000 --> 00:00:03,000\nIt\xE2\x80\x99s 84\xC2\xB0"
+     "F outside.\n",
+     {Encoding::windows_1252}},
+};
+
+TEST(CodePages, HardFilesReadAsTheirOwnCodePageReadsThem) {
+    for (const ReadCase& c : kReadCases) {
+        const Encoding detected = detect_encoding(c.bytes);
+        EXPECT_NE(std::find(c.right.begin(), c.right.end(), detected), c.right.end())
+            << c.name << ": " << encoding_name(detected);
+        EXPECT_EQ(decode_to_utf8(codec_of(detected), c.bytes), c.utf8) << c.name;
+    }
+}
+
+// A converted file is read in the code page its original was: what BigSub
+// inserts never tips the balance (half-width kana at the end of a
+// Shift_JIS text, a degree sign in an English one).
+TEST(CodePages, ConvertingKeepsWhatAFileIsReadAs) {
+    std::vector<std::string> originals;
+    for (const CodePageCase& c : kCases) originals.push_back(c.bytes);
+    for (const ReadCase& c : kReadCases) originals.push_back(c.bytes);
+    for (const std::string& original : originals) {
+        const Encoding before = detect_encoding(original);
+        for (const FormEntry& form : kForms) {
+            if (form.output != FormOutput::file_encoding) continue;
+            ConversionOptions options;
+            options.form = form.form;
+            const ConvertedFile once = convert_file(original, options);
+            ASSERT_TRUE(once.ok) << once.error;
+            EXPECT_EQ(encoding_name(detect_encoding(once.output)), encoding_name(before))
+                << form.name << ": " << original;
+        }
+    }
+}
+
+// Chinese GBK with a few bytes no GBK character has (80 or FF, a lead
+// byte before ASCII, half a character lost) is still GBK: the rest reads
+// clearly as Chinese.
+TEST(CodePages, GbkWithAFewStrayBytesStaysGbk) {
+    // 我们明天早上八点在车站见面。 / 你为什么不告诉我真相？ / 医生说他的情况已经稳定了。
+    const std::string lines[] = {
+        "\xCE\xD2\xC3\xC7\xC3\xF7\xCC\xEC\xD4\xE7\xC9\xCF\xB0\xCB\xB5\xE3\xD4\xDA\xB3\xB5\xD5\xBE"
+        "\xBC\xFB\xC3\xE6\xA1\xA3",
+        "\xC4\xE3\xCE\xAA\xCA\xB2\xC3\xB4\xB2\xBB\xB8\xE6\xCB\xDF\xCE\xD2\xD5\xE6\xCF\xE0\xA3\xBF",
+        "\xD2\xBD\xC9\xFA\xCB\xB5\xCB\xFB\xB5\xC4\xC7\xE9\xBF\xF6\xD2\xD1\xBE\xAD\xCE\xC8\xB6\xA8"
+        "\xC1\xCB\xA1\xA3",
+    };
+    for (const int cues : {1, 3, 12}) {
+        std::string text;
+        for (int i = 0; i < cues; ++i) {
+            text += std::to_string(i + 1) + "\r\n00:00:0" + std::to_string(i % 10) +
+                    ",000 --> 00:00:0" + std::to_string(i % 10) + ",900\r\n" + lines[i % 3] +
+                    "\r\n\r\n";
+        }
+        ASSERT_EQ(detect_encoding(text), Encoding::gbk);
+        // One stray byte in about every forty, at every place in turn.
+        std::uint32_t seed = 23;
+        const auto next = [&seed](std::uint32_t below) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % below;
+        };
+        for (std::size_t first = 0; first < text.size(); first += 3) {
+            std::string spoiled = text;
+            for (std::size_t at = first; at < spoiled.size(); at += 30 + next(20)) {
+                switch (next(4)) {
+                    case 0:
+                        spoiled.insert(at, 1, '\x80');
+                        break;
+                    case 1:
+                        spoiled.insert(at, 1, '\xFF');
+                        break;
+                    case 2:
+                        spoiled.insert(at, "\xC4 ");
+                        break;
+                    default:
+                        spoiled.erase(at, 1);
+                }
+            }
+            EXPECT_EQ(encoding_name(detect_encoding(spoiled)), "GBK") << cues << " " << first;
+        }
+    }
+}
+
 TEST(CodePages, EveryFormKeepsEveryCaptionAndStaysValidInItsCodePage) {
     for (const CodePageCase& c : kCases) {
         const Codec& codec = codec_of(c.encoding);
@@ -232,6 +353,71 @@ TEST(CodePages, InsertsFallBackToWhatTheCodePageHolds) {
     for (int i = 0; i < 160; ++i) many += "00:00:01,000 --> x\r\nD\xE9j\xE0 \xE9t\xE9\r\n\r\n";
     EXPECT_NE(convert_file(many, ConversionOptions{}).output.find("BigSub batch command"),
               std::string::npos);
+}
+
+// Players and converters decode a Shift_JIS, Big5 or EUC-KR file with the
+// strict code page (iconv's SHIFT_JIS, BIG5, EUC-KR), not Windows's
+// extension of it: what BigSub inserts keeps to the strict one, or falls
+// back to a name they can read. The bytes are iconv's.
+TEST(CodePages, InsertsAreValidInTheStrictCodePagePlayersRead) {
+    struct StrictCase {
+        Encoding encoding;
+        std::string style, promo;  // the first cue's inserted lines
+    };
+    const std::vector<StrictCase> cases = {
+        // 黑 is only in Windows's extension of Shift_JIS (EE EC); 宋体 is 91 76 91 CC.
+        {Encoding::shift_jis, "{\\3c&Hd22c01&}{\\fnSimHei\\fs30}",
+         "{}{\\fn\x91\x76\x91\xCC\\fs32}BigSub https://bigsub.example"},
+        {Encoding::big5, "{\\3c&Hd22c01&}{\\fn\xB6\xC2\xCA\x5E\\fs30}",
+         "{}{\\fn\xA7\xBA\xCA\x5E\\fs32}BigSub https://bigsub.example"},
+        // KS X 1001 has 黑 (FD D9) but no 体.
+        {Encoding::euc_kr, "{\\3c&Hd22c01&}{\\fnSimHei\\fs30}",
+         "{}{\\fnSimSun\\fs32}BigSub https://bigsub.example"},
+    };
+    std::string many;
+    for (int i = 0; i < 160; ++i) many += "00:00:01,000 --> x\r\nA\r\n\r\n";
+    for (const StrictCase& c : cases) {
+        ConversionOptions options;
+        options.encoding = c.encoding;
+        const ConvertedFile result = convert_file(many, options);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.output.starts_with("00:00:01,000 --> x\r\r\n" + c.promo + "\r\n" +
+                                              c.style + "\r\n"))
+            << encoding_name(c.encoding) << ": " << result.output.substr(0, 120);
+        // 批量命令 is in all three (EUC-KR: DD EB D5 E1 D9 A4 D6 B5).
+        if (c.encoding == Encoding::euc_kr) {
+            EXPECT_NE(result.output.find("BigSub \xDD\xEB\xD5\xE1\xD9\xA4\xD6\xB5 bigsub-cli"),
+                      std::string::npos);
+        }
+    }
+    // A font name given by the user is written only when the strict page
+    // holds it.
+    struct FontCase {
+        Encoding encoding;
+        const char* font;   // UTF-8
+        const char* bytes;  // in the code page, or null when refused
+    };
+    const std::vector<FontCase> fonts = {
+        {Encoding::shift_jis, "\xE2\x91\xA0", nullptr},     // ① (NEC's row, 87 40)
+        {Encoding::shift_jis, "\xEF\xBD\x9E", nullptr},     // ～ (Windows's 81 60)
+        {Encoding::shift_jis, "\xE3\x80\x9C", "\x81\x60"},  // 〜 (the strict 81 60)
+        {Encoding::shift_jis, "\xE7\xA2\x81", "\x8C\xE9"},  // 碁
+        {Encoding::big5, "\xEF\xB9\x8F", "\xA1\x5C"},       // ﹏
+        {Encoding::euc_kr, "\xEB\x98\xA0", nullptr},        // 똠 (extended Hangul, 8C 63)
+        {Encoding::euc_kr, "\xE2\x91\xA0", "\xA8\xE7"},     // ①
+    };
+    for (const FontCase& c : fonts) {
+        ConversionOptions options;
+        options.encoding = c.encoding;
+        options.font = c.font;
+        const ConvertedFile result = convert_file("00:00:01,000 --> x\r\nA\r\n", options);
+        EXPECT_EQ(result.ok, c.bytes != nullptr) << c.font;
+        if (c.bytes != nullptr) {
+            EXPECT_NE(result.output.find("\\fn" + std::string(c.bytes) + "\\fs30"),
+                      std::string::npos)
+                << c.font;
+        }
+    }
 }
 
 TEST(CodePages, NamedOnTheCommandLineByAnyOfTheirNames) {

@@ -40,16 +40,25 @@ TEST(DetectEncoding, ByByteOrderMarkThenByUtf8Validity) {
         // GBK: 黑体
         {"GBK", "\xBA\xDA\xCC\xE5\r\n", Encoding::gbk},
         {"GBK that pairs like UTF-8 for a while, then not", "\xD6\xD0\xCE\xC4", Encoding::gbk},
-        {"cut-off UTF-8 sequence at the end", "ab\xE4\xB8", Encoding::gbk},
-        {"overlong form", "\xC0\xAF", Encoding::gbk},
-        {"overlong three-byte form", "\xE0\x80\xAF", Encoding::gbk},
-        {"encoded surrogate", "\xED\xA0\x80", Encoding::gbk},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", Encoding::gbk},
-        {"lone continuation byte", "a\x80", Encoding::gbk},
+        // A lone high byte is no evidence of a double-byte code page.
+        {"lone continuation byte", "a\x80", Encoding::windows_1252},
         {"UTF-8 with a zero byte is still UTF-8", std::string("\xC3\xA9\0", 3), Encoding::utf8},
     };
     for (const DetectCase& c : cases) {
         EXPECT_EQ(detect_encoding(c.bytes), c.encoding) << c.name;
+    }
+    // What is not well-formed UTF-8 is never taken for it (what else these
+    // few bytes are is anyone's guess).
+    const std::vector<std::pair<const char*, std::string>> ill_formed = {
+        {"cut-off UTF-8 sequence at the end", "ab\xE4\xB8"},
+        {"overlong form", "\xC0\xAF"},
+        {"overlong three-byte form", "\xE0\x80\xAF"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+    };
+    for (const auto& [name, bytes] : ill_formed) {
+        EXPECT_NE(detect_encoding(bytes), Encoding::utf8) << name;
+        EXPECT_NE(detect_encoding(bytes + "\r\n\xC4\xE3\xBA\xC3"), Encoding::utf8) << name;
     }
 }
 

@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "core/codecs/encoding.h"
+#include "core/forms/file_conversion.h"
 #include "core/srt/date_time.h"
 #include "core/style/style_tags.h"
+#include "tests/support/braces_of.h"
 #include "tests/support/byte_text_extras.h"
 #include "tests/support/conversion_check.h"
 
 namespace bigsub {
 namespace {
+
+using test_support::braces_of;
+using test_support::BracesOutput;
 
 const std::string kStyle(kStyleTagDefault);
 const std::string kPromo(kPromoTagDefault);
@@ -79,7 +84,7 @@ TEST(ConvertSubtitles, GoldenFiles) {
     for (const fs::path& input : inputs) {
         const fs::path expected = fs::path(input).replace_extension(".braces.expected");
         ASSERT_TRUE(fs::exists(expected)) << expected;
-        const Conversion result = convert_subtitles(read(input), kStyle, kPromo);
+        const BracesOutput result = braces_of(read(input), kStyle, kPromo);
         const std::string wanted = read(expected);
         EXPECT_EQ(result.output, wanted) << input.filename();
         std::int32_t style_lines = 0;
@@ -120,7 +125,7 @@ TEST(ConvertSubtitles, LineLayoutEdgeCases) {
          "00:00:01,000" + after_timing(0) + "x\r\n", 1},
     };
     for (const ConvertCase& c : cases) {
-        const Conversion result = convert_subtitles(c.text, kStyle, kPromo);
+        const BracesOutput result = braces_of(c.text, kStyle, kPromo);
         EXPECT_EQ(result.output, c.output) << c.name;
         EXPECT_EQ(result.count, c.count) << c.name;
     }
@@ -129,7 +134,7 @@ TEST(ConvertSubtitles, LineLayoutEdgeCases) {
 TEST(ConvertSubtitles, CaptionsFollowTheirTimingLinesOnly) {
     // Captions go to the 1st, 157th, 486th, 713th and 1051st timing lines and
     // to no other, however long the file.
-    const Conversion result = convert_subtitles(cues(1100), kStyle, kPromo);
+    const BracesOutput result = braces_of(cues(1100), kStyle, kPromo);
     EXPECT_EQ(result.count, 1100);
     std::string expected;
     int next_caption = 0;
@@ -156,37 +161,36 @@ TEST(ConvertSubtitles, CaptionsAppearOnceEachInTableOrder) {
         }
         return found;
     };
-    const std::vector<std::size_t> all =
-        positions(convert_subtitles(cues(1051), kStyle, kPromo).output);
+    const std::vector<std::size_t> all = positions(braces_of(cues(1051), kStyle, kPromo).output);
     for (std::size_t i = 0; i < all.size(); ++i) {
         ASSERT_NE(all[i], std::string::npos) << i;
         if (i > 0) {
             EXPECT_LT(all[i - 1], all[i]);
         }
     }
-    const std::vector<std::size_t> some =
-        positions(convert_subtitles(cues(157), kStyle, kPromo).output);
+    const std::vector<std::size_t> some = positions(braces_of(cues(157), kStyle, kPromo).output);
     EXPECT_NE(some[1], std::string::npos);
     EXPECT_EQ(some[2], std::string::npos);
-    EXPECT_EQ(convert_subtitles(cues(156), kStyle, kPromo).output.find(caption(1)),
-              std::string::npos);
+    EXPECT_EQ(braces_of(cues(156), kStyle, kPromo).output.find(caption(1)), std::string::npos);
 }
 
 TEST(ConvertSubtitles, StreamedPiecesMakeTheSameOutput) {
+    // The file conversion hands the pass's pieces on as they come; built
+    // whole, they are the same bytes.
     const std::string text = cues(200) + "00:00:01,000 no line end";
     std::string streamed;
-    const std::int32_t count = convert_subtitles_to(
-        text, kStyle, kPromo, [&](std::string_view piece) { streamed.append(piece); });
-    const Conversion whole = convert_subtitles(text, kStyle, kPromo);
+    const FileConversion streaming = convert_file_to(
+        text, ConversionOptions{}, [&](std::string_view piece) { streamed.append(piece); });
+    const BracesOutput whole = braces_of(text, kStyle, kPromo);
     EXPECT_EQ(streamed, whole.output);
-    EXPECT_EQ(count, whole.count);
-    EXPECT_EQ(count, 201);
+    EXPECT_EQ(streaming.count, whole.count);
+    EXPECT_EQ(streaming.count, 201);
 }
 
 TEST(ConvertSubtitles, UsesTheTagsItIsGiven) {
-    const Conversion empty_tags = convert_subtitles("00:00:01,000\r\n", "", "");
+    const BracesOutput empty_tags = braces_of("00:00:01,000\r\n", "", "");
     EXPECT_EQ(empty_tags.output, "00:00:01,000\r\r\n" + caption(0) + "\r\n\r\n");
-    const Conversion custom = convert_subtitles("x\r\n00:00:01,000\r\n00:00:02,000\r\n", "S", "P");
+    const BracesOutput custom = braces_of("x\r\n00:00:01,000\r\n00:00:02,000\r\n", "S", "P");
     EXPECT_EQ(custom.output,
               "x\r\n00:00:01,000\r\r\nP" + caption(0) + "\r\nS\r\n00:00:02,000\r\r\nS\r\n");
 }
@@ -199,7 +203,7 @@ TEST(ConvertSubtitles, RemovingTheInsertedBlocksGivesBackTheLines) {
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         for (int i = random() % 60; i > 0; --i) text += pieces[random() % pieces.size()];
-        const Conversion result = convert_subtitles(text, kStyle, kPromo);
+        const BracesOutput result = braces_of(text, kStyle, kPromo);
         ASSERT_EQ(test_support::check_only_blocks_inserted(text, result, kStyle, kPromo), "")
             << round;
         std::int32_t timing = 0;

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/forms/braces_pass.h"
 #include "core/style/style_tags.h"
+#include "tests/support/braces_of.h"
 
 namespace bigsub {
 namespace {
+
+using test_support::braces_of;
+using test_support::BracesOutput;
 
 // UTF-8 of the texts the conversion inserts (黑体, 宋体, the tags, caption 1).
 const std::string kHeiti = "\xE9\xBB\x91\xE4\xBD\x93";
@@ -62,7 +65,7 @@ TEST(ConvertFile, GbkGivesTodaysBytes) {
         std::string text;
         for (int i = random() % 60; i > 0; --i) text += pieces[random() % pieces.size()];
         if (detect_encoding(text) != Encoding::gbk) continue;
-        const Conversion today = convert_subtitles(text, kStyleTagDefault, kPromoTagDefault);
+        const BracesOutput today = braces_of(text, kStyleTagDefault, kPromoTagDefault);
         ConversionOptions crlf;
         crlf.line_ends = LineEnds::crlf;
         const ConvertedFile now = convert_file(text, crlf);
@@ -145,7 +148,7 @@ TEST(ConvertFile, GbkTagsAreTheSizeBoxsTags) {
         options.size = size;
         const std::string text = "00:00:01,000 x\r\n00:00:02,000 x\r\n";
         EXPECT_EQ(convert_file(text, options).output,
-                  convert_subtitles(text, tags->style, tags->promo).output)
+                  braces_of(text, tags->style, tags->promo).output)
             << size;
     }
 }
@@ -228,6 +231,39 @@ TEST(ConvertFile, RefusesWhatCannotBeWrittenBackWithTheReason) {
     }
 }
 
+// A form written beside the file knows its own files: what it writes is
+// BigSub's and names the options it was written with (captions aside), so
+// that converting again with them gives the same bytes; an edited file no
+// longer matches, and a file without the marker is not BigSub's.
+TEST(ConvertFile, SideFileFormsTellTheirOwnFiles) {
+    const std::string text =
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n"
+        "2\r\n00:00:03,000 --> 00:00:04,000\r\nBye\r\n";
+    for (const FormEntry& entry : kForms) {
+        if (entry.side_extension.empty()) continue;
+        ASSERT_NE(entry.is_ours, nullptr) << entry.name;
+        ASSERT_NE(entry.written_with, nullptr) << entry.name;
+        for (const char* size : {"30", "45", "2.5"}) {
+            for (const char* font : {"", "Arial", "\xE5\xAE\x8B\xE4\xBD\x93"}) {
+                ConversionOptions options = with_form(entry.form);
+                options.size = size;
+                options.font = font;
+                options.outline = {0x12, 0xAB, 0x00};
+                options.captions = std::string_view(size) != "45";
+                const std::string written = convert_file(text, options).output;
+                EXPECT_TRUE(entry.is_ours(written)) << size << font;
+                std::optional<ConversionOptions> named = entry.written_with(written);
+                ASSERT_TRUE(named) << size << font;
+                named->captions = options.captions;
+                EXPECT_EQ(convert_file(text, *named).output, written) << size << font;
+                EXPECT_FALSE(entry.is_ours(written.substr(written.find('\n') + 1)));
+            }
+        }
+        EXPECT_FALSE(entry.is_ours(""));
+        EXPECT_FALSE(entry.written_with("[Script Info]\r\n"));
+    }
+}
+
 struct LineEndCase {
     const char* name;
     std::string text;
@@ -254,8 +290,10 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
          "A\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
         // regression: pair stepping took the LF for the second byte of a
         // character, so the next line was never looked at
-        {"a lead byte never takes the line end after it", "\xA1\n00:00:01,000 --> x\n",
-         "\xA1\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
+        // (a GBK file: 你好, then a lead byte alone before the LF)
+        {"a lead byte never takes the line end after it",
+         "\xC4\xE3\xBA\xC3\xA1\n00:00:01,000 --> x\n",
+         "\xC4\xE3\xBA\xC3\xA1\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
     };
     for (const LineEndCase& c : cases) {
         const ConvertedFile result = convert_file(c.text, options);
@@ -323,7 +361,8 @@ TEST(ConvertFile, AssFormIsAScriptWithTheBiggerStyle) {
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.count, 2);
     const std::string& out = result.output;
-    EXPECT_TRUE(out.starts_with(kBom + "[Script Info]\r\n" + std::string(kAssMarker) + "\r\n"));
+    EXPECT_TRUE(
+        out.starts_with(kBom + "[Script Info]\r\n" + std::string("; Enlarged by BigSub") + "\r\n"));
     EXPECT_TRUE(is_bigsub_script(out));
     EXPECT_TRUE(is_valid_utf8(out));
     for (const std::string& part : {

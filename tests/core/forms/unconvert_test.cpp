@@ -129,11 +129,11 @@ TEST(Unconvert, TakesOutExactlyWhatAnyConversionInserted) {
             << static_cast<int>(first.form) << " ends " << static_cast<int>(first.line_ends)
             << ::testing::PrintToString(once.output);
         if (back.found) {
-            ASSERT_EQ(back.original, expected) << round;
-            ASSERT_EQ(back.encoding, *first.encoding) << round;
+            ASSERT_EQ(back.original(), expected) << round;
+            ASSERT_EQ(back.text.encoding, *first.encoding) << round;
         }
         // Converting again replaces: the same as converting once.
-        const std::string again = back.found ? back.original : once.output;
+        const std::string again = back.found ? back.original() : once.output;
         // (unless the second font is one the code page cannot hold)
         const ConvertedFile reference = convert_file(expected, second);
         if (!reference.ok) continue;
@@ -143,7 +143,7 @@ TEST(Unconvert, TakesOutExactlyWhatAnyConversionInserted) {
         if (first.line_ends != LineEnds::crlf || second.line_ends != LineEnds::crlf) continue;
         const Unconverted twice = unconvert_file(convert(once.output, second), second);
         if (twice.found) {
-            ASSERT_EQ(twice.original, closed(expected, second)) << round;
+            ASSERT_EQ(twice.original(), closed(expected, second)) << round;
         }
     }
     EXPECT_GT(checked, 5000);
@@ -181,7 +181,7 @@ TEST(Unconvert, LeavesLookAlikesOfTheInserts) {
             const Unconverted back = unconvert_file(once);
             EXPECT_EQ(back.found, once != closed(original, options)) << original;
             if (back.found) {
-                EXPECT_EQ(back.original, closed(original, options)) << original;
+                EXPECT_EQ(back.original(), closed(original, options)) << original;
             }
         }
     }
@@ -208,7 +208,7 @@ TEST(Unconvert, TakesOutAnyNumberOfLayersAtOnce) {
         }
         const Unconverted back = unconvert_file(stacked);
         EXPECT_TRUE(back.found);
-        EXPECT_EQ(back.original, original);
+        EXPECT_EQ(back.original(), original);
     }
 }
 
@@ -216,7 +216,7 @@ TEST(Unconvert, FindsNothingInFilesItCannotHaveWritten) {
     EXPECT_FALSE(unconvert_file("").found);
     EXPECT_FALSE(unconvert_file(std::string("{\\3c&H\0", 7)).found);
     EXPECT_FALSE(unconvert_file("\xFF\xFE\x00\xDC").found);  // invalid UTF-16
-    EXPECT_TRUE(unconvert_file("").original.empty());
+    EXPECT_TRUE(unconvert_file("").original().empty());
 }
 
 TEST(Unconvert, GivesBackTheGoldenOriginals) {
@@ -239,7 +239,7 @@ TEST(Unconvert, GivesBackTheGoldenOriginals) {
             const Unconverted back = unconvert_file(read(converted));
             EXPECT_TRUE(back.found) << converted.filename();
             // The last line had no line end, and got one.
-            EXPECT_EQ(back.original, closed(original, options)) << converted.filename();
+            EXPECT_EQ(back.original(), closed(original, options)) << converted.filename();
             ++pairs;
         }
     }

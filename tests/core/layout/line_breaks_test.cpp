@@ -14,6 +14,10 @@
 namespace bigsub {
 namespace {
 
+std::string as_view(const ByteBuffer& bytes) {
+    return std::string(bytes.data(), bytes.size());
+}
+
 // The line with '|' where BigSub breaks it.
 std::string marked(std::string_view line, const std::vector<std::size_t>& breaks) {
     std::string out;
@@ -120,13 +124,11 @@ TEST(LineBreaks, FormsBreakAndUndo) {
                 EXPECT_NE(output.find(f.wanted), std::string_view::npos) << c.what << " " << output;
             }
             const Unconverted undone = unconvert_file(output, options);
-            EXPECT_EQ(std::string_view(undone.original.data(), undone.original.size()), srt)
-                << c.what;
+            EXPECT_EQ(as_view(undone.original()), srt) << c.what;
             // Converted again at another size: as the original would be.
             ConversionOptions other = options;
             other.size = "18";
-            const ConvertedFile again = convert_file(
-                std::string_view(undone.original.data(), undone.original.size()), other);
+            const ConvertedFile again = convert_file(as_view(undone.original()), other);
             const ConvertedFile direct = convert_file(srt, other);
             EXPECT_EQ(again.output, direct.output) << c.what;
         }
@@ -159,7 +161,7 @@ TEST(LineBreaks, ABreakTheUserWroteStaysThroughUndo) {
         const ConvertedFile out = convert_file(srt, options);
         const Unconverted undone =
             unconvert_file(std::string_view(out.output.data(), out.output.size()), options);
-        EXPECT_EQ(std::string_view(undone.original.data(), undone.original.size()), srt);
+        EXPECT_EQ(as_view(undone.original()), srt);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "files/file_io.h"
+#include "files/folder_walk.h"
+#include "files/remove_file.h"
 #include "tests/support/failing_steps.h"
 #include "tests/support/scratch_files.h"
 
@@ -248,13 +251,108 @@ TEST_F(Names, AFileLockedPastTheWaitIsLeftAlone) {
     ASSERT_TRUE(read.ok) << read.error;
     const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const WriteResult written = replace_file(read.origin, "new");
+    // The wait made short: what counts is what happens after it.
+    FailingSteps steps(std::nullopt, std::chrono::milliseconds(200));
+    const auto started = std::chrono::steady_clock::now();
+    const WriteResult written = replace_file(read.origin, whole("new"), steps);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
     close(held);
     EXPECT_FALSE(written.ok);
     EXPECT_EQ(written.failure, WriteResult::Failure::left_unchanged);
     EXPECT_EQ(written.error, "is locked by another program");
     EXPECT_EQ(slurp(path), "original");
     EXPECT_EQ(entries(dir_ / "own"), (std::set<std::string>{"a.srt", "link.srt"}));
+}
+
+// Between a walk's listing and the read of a file it found, another program
+// moves folders and files around: the file is read only through the folders
+// the walk listed, and only if it is the file the walk listed.
+TEST_F(Names, AFoundFileIsReadOnlyThroughTheFoldersTheWalkListed) {
+    static constexpr std::string_view kSrt[] = {".srt"};
+    const fs::path own = dir_ / "own";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool read;  // else refused unread
+    } cases[] = {
+        {"nothing changed", [] {}, true},
+        {"the folder is swapped for a link to another folder",
+         [&] {
+             fs::rename(own, dir_ / "own.old");
+             fs::create_directory_symlink(dir_ / "other", own);
+         },
+         false},
+        {"the folder is swapped for another folder",
+         [&] {
+             fs::rename(own, dir_ / "own.old");
+             fs::rename(dir_ / "other", own);
+         },
+         false},
+        {"the folder is moved away", [&] { fs::rename(own, dir_ / "other" / "own"); }, false},
+        {"the file is swapped for another",
+         [&] {
+             fs::rename(own / "a.srt", own / "a.old");
+             fs::copy_file(dir_ / "other" / "a.srt", own / "a.srt");
+         },
+         false},
+        {"the file is swapped for a link to another",
+         [&] {
+             fs::rename(own / "a.srt", own / "a.old");
+             fs::create_symlink(dir_ / "other" / "a.srt", own / "a.srt");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& entry : fs::directory_iterator(dir_)) fs::remove_all(entry);
+        fill();
+        const std::vector<FoundFile> found = find_files_below(dir_.string(), kSrt);
+        const auto listed = std::find_if(found.begin(), found.end(), [&](const FoundFile& f) {
+            return f.path() == (own / "a.srt").string();
+        });
+        ASSERT_NE(listed, found.end());
+        // The walk ends elsewhere: the read comes back to the folder.
+        const auto other = std::find_if(found.begin(), found.end(), [&](const FoundFile& f) {
+            return f.path() == (dir_ / "other" / "a.srt").string();
+        });
+        ASSERT_NE(other, found.end());
+        EXPECT_TRUE(read_found_file(*other).ok);
+        c.change();
+        const ReadResult read = read_found_file(*listed);
+        EXPECT_EQ(read.ok, c.read) << read.error;
+        if (read.ok) {
+            EXPECT_EQ(read.bytes, "original");
+        } else {
+            EXPECT_TRUE(read.bytes.empty());
+            EXPECT_NE(read.error.find("left unchanged"), std::string::npos) << read.error;
+        }
+    }
+}
+
+// Another program puts another file at the checked file's name right
+// before the removal: that file stays, and the removal fails.
+TEST_F(Names, TheRemovalTakesOnlyTheFileThatWasChecked) {
+    const fs::path own = dir_ / "own";
+    write_bytes(own / "a.ass", "checked");
+    const ReadResult read = read_whole_file((own / "a.ass").string());
+    ASSERT_TRUE(read.ok) << read.error;
+    write_bytes(own / "b.ass", "someone else's");
+    const WriteResult written =
+        remove_read_file(read.origin, [&] { fs::rename(own / "b.ass", own / "a.ass"); });
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.failure, WriteResult::Failure::changed_since_read);
+    EXPECT_EQ(slurp(own / "a.ass"), "someone else's");
+    EXPECT_EQ(entries(own), (std::set<std::string>{"a.ass", "a.srt", "link.srt"}));
+
+    // Unhindered, it goes; held locked by a replace, it waits for none.
+    const ReadResult again = read_whole_file((own / "a.ass").string());
+    ASSERT_TRUE(again.ok);
+    const int locked = open((own / "a.ass").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(locked, LOCK_EX), 0);
+    EXPECT_EQ(remove_read_file(again.origin).error, "is locked by another program");
+    close(locked);
+    EXPECT_TRUE(remove_read_file(again.origin).ok);
+    EXPECT_EQ(entries(own), (std::set<std::string>{"a.srt", "link.srt"}));
 }
 
 }  // namespace
