@@ -164,7 +164,8 @@ ass_line() {
     printf 'Dialogue: 0,0:00:00.00,0:00:05.00,Default,,0,0,0,,%s\n' "$1"
 }
 for line in "${lines[@]}"; do
-    ass_line "$line" >width.ass
+    # Markup is not drawn in a player; the script is given the text without it.
+    ass_line "$(printf '%s' "$line" | sed -E 's/<[A-Za-z\/][^>]*>//g')" >width.ass
     ffmpeg -v error -f lavfi -i color=black:s=1920x1080:d=2 -vf subtitles=width.ass -ss 1 \
         -frames:v 1 -y width.png
     drawn=$(convert width.png -fuzz 10% -trim -format %w info:)
