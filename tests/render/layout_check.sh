@@ -163,12 +163,21 @@ ass_line() {
     printf '[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n'
     printf 'Dialogue: 0,0:00:00.00,0:00:05.00,Default,,0,0,0,,%s\n' "$1"
 }
-for line in "${lines[@]}"; do
-    # Markup is not drawn in a player; the script is given the text without it.
-    ass_line "$(printf '%s' "$line" | sed -E 's/<[A-Za-z\/][^>]*>//g')" >width.ass
+# A line's advance is its ink between two full blocks (whose ink is their
+# advance) less the blocks: glyphs with wide side bearings at its ends, such
+# as full-width brackets, would make its ink alone too narrow.
+drawn_width() {
+    ass_line "$1" >width.ass
     ffmpeg -v error -f lavfi -i color=black:s=1920x1080:d=2 -vf subtitles=width.ass -ss 1 \
         -frames:v 1 -y width.png
-    drawn=$(convert width.png -fuzz 10% -trim -format %w info:)
+    convert width.png -fuzz 10% -trim -format %w info:
+}
+block=$'\xe2\x96\x88'
+blocks=$(drawn_width "$block$block")
+for line in "${lines[@]}"; do
+    # Markup is not drawn in a player; the script is given the text without it.
+    plain=$(printf '%s' "$line" | sed -E 's/<[A-Za-z\/][^>]*>//g')
+    drawn=$(($(drawn_width "$block$plain$block") - blocks))
     libass=$((drawn * 2000 / 75))
     rule=$(printf '%s\n' "$line" | "$line_width")
     check "width rule $rule, libass $libass (thousandths of the size): ${line:0:12}..." \
