@@ -38,6 +38,17 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
             line.text = "bigsub " BIGSUB_VERSION "\n";
             return line;
         case ParsedCommand::Action::usage_error:
+            // The batch command's preview asked of a window (the Windows
+            // one above all): say where it is.
+            for (const std::string_view argument : arguments) {
+                if (argument == "--") break;
+                if (argument == "--preview" || argument.starts_with("--preview=") ||
+                    argument.starts_with("--preview-size")) {
+                    return usage_error(
+                        "the window draws no preview: the preview needs the Linux command, "
+                        "bigsub-cli --preview PICTURE.png FILE");
+                }
+            }
             return usage_error(parsed.error);
         case ParsedCommand::Action::run:
             break;

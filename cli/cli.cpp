@@ -15,6 +15,7 @@
 #include "cli/in_order.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/preview_job.h"
 #include "cli/progress.h"
 #include "cli/script_job.h"
 #include "cli/subtitle_job.h"
@@ -63,6 +64,18 @@ std::string conflict(CommandOptions& options) {
         return "--stdout and --dry-run cannot be used together";
     }
     if (options.scale && options.undo) return "--scale and --undo cannot be used together";
+    // A preview draws one file and writes only its picture.
+    if (!options.preview && (options.preview_size || options.preview_at)) {
+        return "--preview-size and --at go with --preview";
+    }
+    if (options.preview) {
+        if (options.to_stdout || options.dry_run || options.undo || options.recursive ||
+            options.overwrite) {
+            return "--preview takes none of --stdout, --dry-run, --undo, --recursive, "
+                   "--overwrite";
+        }
+        if (options.files.size() > 1) return "--preview takes exactly one FILE";
+    }
     const ConversionOptions& asked = options.conversion;
     const ConversionOptions defaults;
     if (options.scale &&
@@ -75,6 +88,7 @@ std::string conflict(CommandOptions& options) {
         return "--scale takes none of --size, --form, --font, --outline-colour, "
                "--no-captions, --line-ends, --overwrite";
     }
+    if (options.scale_signs && !options.scale) return "--scale-signs goes with --scale";
     if (!options.scale && !options.look.empty() &&
         !form_entry(options.conversion.form).takes_look) {
         return "--outline, --shadow, --box and --margin go with --scale or --form ass";
@@ -144,6 +158,8 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             << percent_text(height_percent(number)) << " of the picture height\n";
     }
 
+    if (options.preview) return run_preview(options, in, err);
+
     const Output output = options.dry_run     ? Output::none
                           : options.to_stdout ? Output::standard_output
                                               : Output::replace_file;
@@ -181,12 +197,13 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             const bool script = is_script_name(file) || (file == "-" && piped_script);
             if (options.scale || (options.undo && script)) {
                 const ScriptStreams io{source, out, messages, found};
-                const bool done =
+                const ScriptScale scale{
+                    *options.scale, options.look,
+                    options.scale_signs ? SignScaling::whole : SignScaling::kept};
+                finished.done =
                     options.scale
-                        ? scale_script_file(file, *options.scale, options.look,
-                                            options.conversion.encoding, output, io)
+                        ? scale_script_file(file, scale, options.conversion.encoding, output, io)
                         : undo_scaled_script(file, options.conversion.encoding, output, io);
-                finished.done = done ? Done::changed : Done::failed;
             } else {
                 SubtitleJob subtitles(options, source, out, messages, quiet);
                 subtitles.dry_run_shows_encoding = options.recursive;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ass/ass_scale.h"
 #include "core/codecs/codec.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/forms.h"
@@ -22,6 +23,25 @@ std::string forms_help() {
         lines += std::string(form.name) + ": " + std::string(form.summary) + '\n';
     }
     return lines;
+}
+
+// The code pages --encoding takes, from their rows, in lines that fit the
+// help's column.
+std::string code_pages_help() {
+    const std::string list = code_page_list() + " (UTF-16 also without a byte order mark)";
+    std::string lines, line;
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t end = list.find(' ', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string word = list.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 58) {
+            lines += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return lines + line + '\n';
 }
 
 std::string form_choices() {
@@ -82,9 +102,7 @@ constexpr OptionRow kRows[] = {
     {.spellings = "--encoding",
      .takes = OptionTakes::value,
      .value_name = "NAME",
-     .help = "the file's code page, when detection gets it wrong: GBK,\n"
-             "GB18030, Big5, Shift_JIS, EUC-KR, windows-1250...1258,\n"
-             "ISO-8859-2/5/7/8/9/15, KOI8-R, KOI8-U, UTF-8, UTF-16LE/BE",
+     .help = "the file's code page, when detection gets it wrong:",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          const Codec* codec = v ? codec_named(*v) : nullptr;
          if (codec == nullptr) {
@@ -93,7 +111,8 @@ constexpr OptionRow kRows[] = {
          }
          o.conversion.encoding = codec->encoding;
          return std::nullopt;
-     }},
+     },
+     .more_help = code_pages_help},
     {.spellings = "--outline-colour",
      .takes = OptionTakes::value,
      .value_name = "RRGGBB",
@@ -178,7 +197,8 @@ constexpr OptionRow kRows[] = {
      .value_name = "PERCENT",
      .help = "multiply every style's font size, outline, shadow and vertical\n"
              "margin, and the \\fs, \\bord and \\shad overrides (\\xbord...),\n"
-             "by PERCENT (10 to 1000); everything else stays byte for byte.\n"
+             "by PERCENT (10 to 1000), but keep typeset signs and the styles\n"
+             "only they use; everything else stays byte for byte.\n"
              "Scaling a scaled script again starts from its original",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          o.scale = v ? scale_percent_from_text(*v) : std::nullopt;
@@ -187,6 +207,15 @@ constexpr OptionRow kRows[] = {
      },
      .starts_group = true,
      .heading = "Existing .ass and .ssa scripts (SCRIPT), changed in place in their own encoding:"},
+    // Typeset signs are kept as they are unless asked for.
+    {.spellings = "--scale-signs",
+     .help = "scale typeset signs too (lines placed or drawn by hand: \\pos,\n"
+             "\\move, \\clip, \\iclip, \\org, \\p), whole around their anchor:\n"
+             "sizes, clip rectangles, drawings; by default they stay as they are",
+     .set = [](CommandOptions& o, Value) -> Refusal {
+         o.scale_signs = true;
+         return std::nullopt;
+     }},
     {.spellings = "--outline",
      .takes = OptionTakes::value,
      .value_name = "WIDTH",
@@ -224,6 +253,42 @@ constexpr OptionRow kRows[] = {
      .set = [](CommandOptions& o, Value v) -> Refusal {
          o.look.margin = v ? look_margin_from_text(*v) : std::nullopt;
          if (!o.look.margin) return "--margin takes whole PIXELS from 0 to 10000";
+         return std::nullopt;
+     }},
+    {.spellings = "--preview",
+     .takes = OptionTakes::value,
+     .value_name = "PICTURE.png",
+     .help = "write nothing else: draw with libass the caption of the one FILE\n"
+             "(or SCRIPT, with --scale) as it is now and as it will be with the\n"
+             "other options, into a PNG picture; say the font file used and the\n"
+             "caption's height",
+     .set = [](CommandOptions& o, Value v) -> Refusal {
+         if (!v || v->empty()) return "--preview needs a PICTURE.png";
+         o.preview = std::string(*v);
+         return std::nullopt;
+     },
+     .starts_group = true,
+     .heading = "Preview (Linux; the file stays as it is):"},
+    {.spellings = "--preview-size",
+     .takes = OptionTakes::value,
+     .value_name = "WIDTHxHEIGHT",
+     .help = "the frame each caption is drawn in (default 1920x1080; each side\n"
+             "64 to 4096)",
+     .set = [](CommandOptions& o, Value v) -> Refusal {
+         o.preview_size = v ? preview_size_from_text(*v) : std::nullopt;
+         if (!o.preview_size) {
+             return "--preview-size takes WIDTHxHEIGHT, each side 64 to 4096 (1280x720, say)";
+         }
+         return std::nullopt;
+     }},
+    {.spellings = "--at",
+     .takes = OptionTakes::value,
+     .value_name = "TIME",
+     .help = "the moment shown: seconds, M:SS or H:MM:SS[.mmm] (default: the\n"
+             "first caption with text; between captions, the next one)",
+     .set = [](CommandOptions& o, Value v) -> Refusal {
+         o.preview_at = v ? preview_time_from_text(*v) : std::nullopt;
+         if (!o.preview_at) return "--at takes a TIME: seconds, M:SS or H:MM:SS[.mmm]";
          return std::nullopt;
      }},
     {.spellings = "-h, --help",

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ass/ass_scale.h"
+#include "core/ass/ass_look.h"
 #include "core/forms/conversion_options.h"
+#include "core/preview/preview_script.h"
 
 namespace bigsub {
 
@@ -27,8 +28,14 @@ struct CommandOptions {
     // Existing scripts: --scale; the look goes with it and with --form ass.
     std::optional<double> scale;
     AssLook look;
+    bool scale_signs = false;  // typeset signs scaled whole rather than kept
     // Files converted at once; unset: from the number of processors.
     std::optional<unsigned> jobs;
+    // --preview: the picture to write instead of converting, the frame's
+    // size and the moment shown.
+    std::optional<std::string> preview;
+    std::optional<PreviewSize> preview_size;
+    std::optional<std::int64_t> preview_at;
     std::vector<std::string> files;  // operands, in order ("-" is standard input)
 };
 

@@ -59,45 +59,64 @@ bool is_script_name(const std::string& file) {
            ascii::equals_ignoring_case(extension, ".ssa");
 }
 
-bool scale_script_file(const std::string& file, double percent, const AssLook& look,
+Done scale_script_file(const std::string& file, const ScriptScale& scale,
                        std::optional<Encoding> encoding, Output output,
                        const ScriptStreams& io) try {
     ReadResult read;
-    if (!read_script(file, io, read)) return false;
-    const ScaledScript scaled = scale_script(read.bytes, percent, look, encoding);
-    if (!scaled.ok) return script_failed(file, scaled.error + "; left unchanged", io.err);
-    if (!write_script(file, read, scaled.output, output, io)) return false;
+    if (!read_script(file, io, read)) return Done::failed;
+    const ScaledScript scaled =
+        scale_script(read.bytes, scale.percent, scale.look, encoding, scale.signs);
+    if (!scaled.ok) {
+        script_failed(file, scaled.error + "; left unchanged", io.err);
+        return Done::failed;
+    }
+    // A script already as asked is not written again, as a subtitle file
+    // with nothing to change is not (standard output still gets it).
+    const bool rewrite = !scaled.unchanged || file == "-" || output == Output::standard_output;
+    if (rewrite && !write_script(file, read, scaled.output, output, io)) return Done::failed;
     io.err << scaled.styles << (scaled.styles == 1 ? " style, " : " styles, ") << scaled.overrides
            << (scaled.overrides == 1 ? " override" : " overrides") << " scaled to "
-           << number_to_text(percent) << '%'
-           << (scaled.was_scaled ? " (the earlier scale replaced)" : "") << ": " << file << '\n';
-    return true;
+           << number_to_text(scale.percent) << '%';
+    if (scaled.signs_kept > 0) {
+        io.err << ", " << scaled.signs_kept << (scaled.signs_kept == 1 ? " sign" : " signs")
+               << " kept as they were";
+    }
+    if (scaled.unchanged) {
+        io.err << ", unchanged";
+    } else if (scaled.was_scaled) {
+        io.err << " (the earlier scale replaced)";
+    }
+    io.err << ": " << file << '\n';
+    return scaled.unchanged ? Done::unchanged : Done::changed;
 } catch (const std::bad_alloc&) {
-    return script_failed(file, "not enough memory; left unchanged", io.err);
+    script_failed(file, "not enough memory; left unchanged", io.err);
+    return Done::failed;
 }
 
-bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
+Done undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
                         const ScriptStreams& io) try {
     ReadResult read;
-    if (!read_script(file, io, read)) return false;
+    if (!read_script(file, io, read)) return Done::failed;
     const UndoneScript undone = undo_script_scale(read.bytes, encoding);
     if (undone.outcome == UndoneScript::Outcome::failed) {
-        return script_failed(file, undone.error + "; left unchanged", io.err);
+        script_failed(file, undone.error + "; left unchanged", io.err);
+        return Done::failed;
     }
     if (undone.outcome == UndoneScript::Outcome::nothing) {
         // Standard input still goes through to standard output unchanged.
         if (file == "-" && output != Output::none &&
             !write_script(file, read, read.bytes, output, io)) {
-            return false;
+            return Done::failed;
         }
         io.err << "nothing to undo: " << file << '\n';
-        return true;
+        return Done::unchanged;
     }
-    if (!write_script(file, read, undone.output, output, io)) return false;
+    if (!write_script(file, read, undone.output, output, io)) return Done::failed;
     io.err << "undone: " << file << '\n';
-    return true;
+    return Done::changed;
 } catch (const std::bad_alloc&) {
-    return script_failed(file, "not enough memory; left unchanged", io.err);
+    script_failed(file, "not enough memory; left unchanged", io.err);
+    return Done::failed;
 }
 
 }  // namespace bigsub

@@ -24,14 +24,22 @@ struct ScriptStreams {
 // Whether a name ends in .ass or .ssa, in any case.
 bool is_script_name(const std::string& file);
 
-// Scales a script by `percent`, with the legibility `look`; false after
-// reporting why not.
-bool scale_script_file(const std::string& file, double percent, const AssLook& look,
+// What --scale asks of every script.
+struct ScriptScale {
+    double percent = 100;
+    AssLook look;
+    SignScaling signs = SignScaling::kept;
+};
+
+// Scales a script; a script that already is as asked is left untouched
+// (unchanged), and a failure is reported with why.
+Done scale_script_file(const std::string& file, const ScriptScale& scale,
                        std::optional<Encoding> encoding, Output output, const ScriptStreams& io);
 
 // --undo for a script: gives back the bytes it had before BigSub scaled it;
-// a script BigSub never scaled is left alone, which is no failure.
-bool undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
+// a script BigSub never scaled is left alone (unchanged), which is no
+// failure.
+Done undo_scaled_script(const std::string& file, std::optional<Encoding> encoding, Output output,
                         const ScriptStreams& io);
 
 }  // namespace bigsub

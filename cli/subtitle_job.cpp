@@ -73,7 +73,7 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     // The output goes straight to its writer, piece by piece; it is
     // never held whole next to the input. A file that cannot be
     // converted is refused before the first piece.
-    FileConversion converted;
+    ConversionReport converted;
     converted.ok = true;  // until the conversion says otherwise
     const auto convert_to = [&](const PieceSink& put) {
         converted = convert_text_to(earlier.text, options_.conversion, put);
@@ -213,7 +213,7 @@ Done SubtitleJob::undo_side_file(const std::string& file, Output output) {
         for (const bool captions : {true, false}) {
             options->captions = captions;
             SameAs same{side.bytes};
-            const FileConversion expected = convert_text_to(
+            const ConversionReport expected = convert_text_to(
                 earlier.text, *options, [&same](std::string_view piece) { same(piece); });
             ours = ours || (expected.ok && same.whole());
         }

@@ -6,9 +6,9 @@
 
 namespace bigsub {
 
-// On Windows the ANSI code page (936 is GBK, 950 Big5, 932 Shift_JIS, 949
-// EUC-KR, 1250 to 1258 the windows- code pages); GBK where the system has no
-// such setting or its code page is none of those, as the window's texts are.
+// On Windows the codec whose row carries the ANSI code page's number (936
+// GBK, 950 Big5, 932 Shift_JIS, ...); GBK where the system has no such
+// setting or no row has its number, as the window's texts are.
 Encoding system_code_page() noexcept;
 
 }  // namespace bigsub

@@ -112,7 +112,7 @@ void convert_save(Window& window, const StyleTags& tags, Form form) {
     }
 
     platform.begin_wait_cursor();
-    ConvertedFile conversion;
+    ConvertedOutput conversion;
     try {
         conversion = convert_text(text, options);
     } catch (...) {

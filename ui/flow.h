@@ -1,5 +1,5 @@
 // The whole job of one click on the open button: pick a file, show it,
-// convert it, confirm the count, and on Yes overwrite the file.
+// convert it, confirm the count, and on Yes write what the form writes.
 #pragma once
 
 #include "core/forms/file_conversion.h"
@@ -8,10 +8,12 @@
 
 namespace bigsub {
 
-// Converts with `tags` into `form`. Runs to its end: returns when its last
-// message box is closed. The braces form overwrites the file; the font form
-// too; the ass form writes NAME.ass beside it, replacing one there only when
-// BigSub wrote it. Running out of memory fails this file, with a message.
+// Converts into `form` with the font size `tags` were built from, through
+// the file conversion bigsub-cli uses. Runs to its end: returns when its
+// last message box is closed. A form that replaces the file overwrites it;
+// a form written beside it (ass: NAME.ass) writes that file, in the folder
+// opened for the read, replacing one there only when BigSub wrote it.
+// Running out of memory fails this file, with a message.
 void open_convert_save(Window& window, const StyleTags& tags, Form form = Form::braces);
 
 // The same job for a file chosen outside the dialog (given to the program

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ass/ass_numbers.h"
 #include "core/codecs/codec.h"
 #include "core/text/ascii.h"
 #include "core/text/line_reader.h"
@@ -11,21 +12,30 @@
 namespace bigsub {
 namespace {
 
+using ass_numbers::number_length;
+using ass_numbers::number_text;
+using ass_numbers::number_value;
+
 // The record of a scale, as comment lines directly after the [Script Info]
 // line (renderers and editors skip lines starting with ';'):
 //
-//   ; BigSub scale 150%, outline 3, shadow 1, box, margin 40 (...)
+//   ; BigSub scale 150%, outline 3, box, signs kept, 16 values (...)
 //   ; BigSub was 20,2,2,10,32,2.5
 //
 // The first line holds the percentage and the look that were applied (any of
-// ", outline W", ", shadow D", ", box" or ", opaque box", ", margin M"),
-// then a note in parentheses. The "was" lines hold, comma-separated and in
-// the order they appear, the original text of every value that was changed:
-// per style line its Fontsize, Outline, Shadow, MarginV fields (and with a
-// box BorderStyle, OutlineColour or TertiaryColour, BackColour) as the style
-// Format orders them, and each \fs, \bord, \shad (\xbord, ...) override's
-// number. Undoing finds the same values again in the scaled script, checks
-// that each still holds what the scale wrote, and puts the original text back.
+// ", outline W", ", shadow D", ", box" or ", opaque box", ", margin M"), how
+// signs were treated (", signs kept" or ", signs scaled"), how many values the
+// "was" lines hold, then a note in parentheses; a line that does not read so
+// to its end is a comment of the script's own. The "was" lines hold,
+// comma-separated, 40 to a line and in the order they appear, the original
+// text of every value that was changed: per style line its Fontsize, Outline,
+// Shadow, MarginV fields (and with a box BorderStyle, OutlineColour or
+// TertiaryColour, BackColour) as the style Format orders them, and each
+// override's number. Undoing finds the same values again in the scaled
+// script, checks that each still holds what the scale wrote, and puts the
+// original text back. A head without the signs and the count was written
+// before signs were told apart: every line was scaled alike then, and every
+// "was" line that follows it is its own.
 constexpr std::string_view kRecordHead = "; BigSub scale ";
 constexpr std::string_view kRecordValues = "; BigSub was ";
 constexpr std::string_view kRecordNote = " (bigsub-cli --undo gives back the original)";
@@ -40,60 +50,6 @@ std::size_t char_length(std::string_view text, std::size_t i, const Codec& codec
     return length == 0 ? 1 : length;
 }
 
-// ---- Numbers, written without the C runtime so that no locale changes them.
-
-// The length of a number at the start of `text`: an optional sign, then
-// digits with at most one point, at least one digit. 0 when there is none.
-std::size_t number_length(std::string_view text) noexcept {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && ascii::is_digit(text[i])) ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && ascii::is_digit(text[i])) ++i, ++digits;
-    }
-    return digits > 0 ? i : 0;
-}
-
-// The value of a whole text that is one number (see number_length).
-std::optional<double> number_value(std::string_view text) noexcept {
-    if (text.empty() || number_length(text) != text.size()) return std::nullopt;
-    const bool negative = text.front() == '-';
-    if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-    double value = 0, scale = 1;
-    bool fraction = false;
-    for (const char c : text) {
-        if (c == '.') {
-            fraction = true;
-        } else if (fraction) {
-            scale /= 10;
-            value += (c - '0') * scale;
-        } else {
-            value = value * 10 + (c - '0');
-        }
-    }
-    return negative ? -value : value;
-}
-
-// A value of at most 1e12 with up to `decimals` decimals, trailing zeros
-// dropped: 30, 19.5, 2.25.
-std::string number_text(double value, int decimals) {
-    const double unit = decimals == 2 ? 100 : 1;
-    const auto scaled = static_cast<std::int64_t>(std::llround(std::fabs(value) * unit));
-    const auto whole = static_cast<std::int64_t>(scaled / static_cast<std::int64_t>(unit));
-    std::string text;
-    if (value < 0 && scaled != 0) text += '-';
-    text += std::to_string(whole);
-    if (decimals == 2 && scaled % 100 != 0) {
-        const auto cents = scaled % 100;
-        text += '.';
-        text += static_cast<char>('0' + cents / 10);
-        if (cents % 10 != 0) text += static_cast<char>('0' + cents % 10);
-    }
-    return text;
-}
-
 // ---- What is changed, and to what.
 
 enum class Slot : std::uint8_t {
@@ -104,18 +60,75 @@ enum class Slot : std::uint8_t {
     border_style,  // style fields changed only for a box
     outline_colour,
     back_colour,
-    tag_fs,  // overrides in events
+    tag_fs,  // overrides in every line that grows
     tag_bord,
     tag_shad,
+    // What only a sign scaled whole changes: its spacing, baseline offset
+    // and blur, its \clip, \iclip and \org coordinates (around its anchor)
+    // and its drawing's coordinates.
+    tag_fsp,
+    tag_pbo,
+    tag_blur,
+    sign_x,
+    sign_y,
+    drawing,
+    keep_size,  // put in: a kept sign's own size, on a style that grows
 };
 
+bool is_style_slot(Slot slot) noexcept {
+    return slot <= Slot::back_colour;
+}
 bool is_box_slot(Slot slot) noexcept {
     return slot == Slot::border_style || slot == Slot::outline_colour || slot == Slot::back_colour;
 }
+bool is_sign_slot(Slot slot) noexcept {
+    return slot >= Slot::tag_fsp && slot <= Slot::drawing;
+}
+
+// How the lines positioned or drawn by hand were treated.
+enum class Signs : std::uint8_t {
+    legacy,  // not told apart: every line scaled alike (records of earlier versions)
+    kept,
+    whole,
+};
 
 struct Change {
     double percent = 100;
     AssLook look;
+    Signs signs = Signs::kept;
+    std::size_t values = 0;  // in the record: how many values it holds
+};
+
+struct Found {
+    Found(std::size_t from, std::size_t to, Slot what, std::int32_t whose) noexcept
+        : begin(from), end(to), slot(what), owner(whose) {}
+    std::size_t begin, end;  // the value's bytes (none for keep_size)
+    Slot slot;
+    std::int32_t owner;          // its style (style fields) or its event (the rest)
+    double anchor = 0;           // sign_x, sign_y: the anchor, in the value's units
+    double unit = 1;             // sign_x, sign_y: a vector clip's units per pixel
+    std::string_view style;      // keep_size: the style whose size is kept
+    bool in_block = false;       // keep_size: put inside a {...} block (after \r)
+    bool changed = false;        // set by classify
+    std::int32_t recorded = -1;  // its place among the recorded values
+};
+
+struct StyleLine {
+    std::string_view name;
+    std::array<std::int32_t, 3> sizes = {-1, -1, -1};  // Found of Fontsize, Outline, Shadow
+    bool grows = true;
+    bool counted = true;  // after [Script Info], where values are changed
+};
+
+// A drawn event. A sign is a line positioned or built by hand: \pos, \move,
+// \clip, \iclip, \org or a drawing.
+struct EventLine {
+    std::string_view style;
+    std::vector<std::string_view> resets;  // the styles \r names
+    bool sign = false;
+    bool anchored = false;  // \pos or \move: where it is scaled around
+    double x = 0, y = 0;
+    bool grows = true;
 };
 
 // `original` multiplied by the factor, its sign written as it was (an
@@ -132,63 +145,85 @@ std::string scaled_value(std::string_view original, double percent, int decimals
     return sign + number_text(result, decimals);
 }
 
+// A coordinate moved away from (or towards) `anchor` by the factor, in whole
+// units as every renderer reads them.
+std::string scaled_coordinate(std::string_view original, double anchor, double percent) {
+    const std::optional<double> value = number_value(original);
+    if (!value || percent == 100 || original.front() == '+') return std::string(original);
+    const double result = anchor + (*value - anchor) * percent / 100;
+    if (std::fabs(result) > 1e9) return std::string(original);
+    return number_text(result, 0);
+}
+
 // What a value whose original text is `original` becomes.
-std::string changed_value(Slot slot, std::string_view original, const Change& change) {
+std::string changed_value(const Found& found, std::string_view original, const Change& change) {
     const AssLook& look = change.look;
-    switch (slot) {
+    const double percent = change.percent;
+    switch (found.slot) {
         case Slot::font_size:
         case Slot::tag_fs:
         case Slot::tag_bord:
         case Slot::tag_shad:
-            return scaled_value(original, change.percent, 2);
+        case Slot::tag_fsp:
+        case Slot::tag_pbo:
+        case Slot::tag_blur:
+            return scaled_value(original, percent, 2);
         case Slot::outline:
-            if (look.outline) return number_text(*look.outline, 2);
-            if (look.box) {
-                const std::string scaled = scaled_value(original, change.percent, 2);
-                const std::optional<double> width = number_value(scaled);
-                return width && *width >= kAssBoxPadding ? scaled : number_text(kAssBoxPadding, 2);
-            }
-            return scaled_value(original, change.percent, 2);
+            return ass_look_value(AssStyleField::outline, scaled_value(original, percent, 2), look);
         case Slot::shadow:
-            return look.shadow ? number_text(*look.shadow, 2)
-                               : scaled_value(original, change.percent, 2);
+            return ass_look_value(AssStyleField::shadow, scaled_value(original, percent, 2), look);
         case Slot::margin:
             // MarginV is a whole number of pixels.
-            return look.margin ? std::to_string(*look.margin)
-                               : scaled_value(original, change.percent, 0);
+            return ass_look_value(AssStyleField::margin, scaled_value(original, percent, 0), look);
         case Slot::border_style:
-            return look.box ? "3" : std::string(original);
+            return ass_look_value(AssStyleField::border_style, original, look);
         case Slot::outline_colour:
+            return ass_look_value(AssStyleField::outline_colour, original, look);
         case Slot::back_colour:
-            // Renderers differ in which of the two colours they paint the
-            // box in: set both.
-            return look.box ? std::string(ass_box_colour(*look.box)) : std::string(original);
+            return ass_look_value(AssStyleField::back_colour, original, look);
+        case Slot::sign_x:
+        case Slot::sign_y:
+            return scaled_coordinate(original, found.anchor, percent);
+        case Slot::drawing:
+            // A drawing is placed by its own box, so it grows around the
+            // anchor as text does when its points grow from its origin.
+            return scaled_coordinate(original, 0, percent);
+        case Slot::keep_size:
+            break;
     }
     return std::string(original);
 }
 
 // ---- Finding the values in a script.
 
-struct Found {
-    std::size_t begin, end;  // the value's bytes
-    Slot slot;
-};
-
 struct Scan {
     bool has_info = false;
     std::size_t after_info = 0;                    // where the line after [Script Info] starts
     std::string_view info_end;                     // that line's line end
     std::size_t record_begin = 0, record_end = 0;  // the record, when there is one
-    std::vector<std::string_view> record;          // its lines, without line ends
+    std::optional<Change> recorded;                // what the record says was done
+    std::vector<std::string_view> record;          // its "was" lines, without line ends
     std::vector<Found> values;
-    std::int32_t styles = 0;
+    std::vector<StyleLine> styles;
+    std::vector<EventLine> events;
+    // What classify found, for the report.
+    std::int32_t styles_changed = 0;
     std::int32_t overrides = 0;
+    std::int32_t signs_kept = 0;
+    std::int32_t recorded_values = 0;
 };
 
 std::string_view trimmed(std::string_view text) noexcept {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == text.npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A style's name as a renderer matches it: trimmed, without a leading '*'.
+std::string_view style_name(std::string_view text) noexcept {
+    text = trimmed(text);
+    while (text.starts_with("*")) text.remove_prefix(1);
+    return text;
 }
 
 // The value after "Key:" when the line is such a line.
@@ -211,7 +246,10 @@ std::vector<std::string_view> fields(std::string_view value) {
     }
 }
 
-using StyleFormat = std::vector<std::optional<Slot>>;
+struct StyleFormat {
+    std::vector<std::optional<Slot>> slots;
+    std::size_t name = 0;
+};
 
 StyleFormat style_format(std::string_view format) {
     static constexpr std::array<std::pair<std::string_view, Slot>, 8> kNames = {{
@@ -230,7 +268,8 @@ StyleFormat style_format(std::string_view format) {
         for (const auto& [known, which] : kNames) {
             if (ascii::equals_ignoring_case(trimmed(name), known)) slot = which;
         }
-        out.push_back(slot);
+        if (ascii::equals_ignoring_case(trimmed(name), "Name")) out.name = out.slots.size();
+        out.slots.push_back(slot);
     }
     return out;
 }
@@ -244,13 +283,73 @@ constexpr std::string_view kV4StyleFormat =
     "Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, TertiaryColour, BackColour, Bold, "
     "Italic, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, AlphaLevel, "
     "Encoding";
+constexpr std::size_t kDefaultStyleField = 3;
 constexpr std::size_t kDefaultTextField = 9;
 
-// The \fs, \bord and \shad numbers (and \xbord, \ybord, \xshad, \yshad)
-// inside the {...} blocks of an event's text.
-void scan_overrides(std::string_view text, std::size_t offset, const Codec& codec, Scan& scan) {
-    // The border and shadow per axis are sizes like \bord and \shad.
-    static constexpr std::array<std::pair<std::string_view, Slot>, 7> kTags = {{
+// One argument of a tag in parentheses, as offsets into the event's text.
+struct Argument {
+    std::size_t begin, end;
+};
+
+// The arguments from `open` (after '(') to the ')' (or the block's end),
+// trimmed; `close` is left where they end.
+std::vector<Argument> arguments(std::string_view text, std::size_t open, const Codec& codec,
+                                std::size_t& close) {
+    std::vector<Argument> out;
+    std::size_t start = open;
+    std::size_t i = open;
+    const auto add = [&](std::size_t stop) {
+        const std::string_view arg = trimmed(text.substr(start, stop - start));
+        const std::size_t begin =
+            arg.empty() ? stop : static_cast<std::size_t>(arg.data() - text.data());
+        out.push_back({begin, begin + arg.size()});
+    };
+    while (i < text.size() && text[i] != ')' && text[i] != '}' && text[i] != '\\') {
+        if (text[i] == ',') {
+            add(i);
+            start = i + 1;
+        }
+        i += char_length(text, i, codec);
+    }
+    add(i);
+    close = i;
+    return out;
+}
+
+// Every number of a drawing from `begin` to `end` (`offset` on in the
+// script). A vector clip's are coordinates, x and y in turn, in `unit`s per
+// pixel; a drawing's own (no unit) grow from its origin.
+void scan_drawing(std::string_view text, std::size_t begin, std::size_t end, std::size_t offset,
+                  std::int32_t owner, std::optional<double> unit, Scan& scan) {
+    bool x = true;
+    for (std::size_t i = begin; i < end;) {
+        const std::size_t length = number_length(text.substr(i, end - i));
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        // A number run on by a point ("1.5.5") is left alone: written
+        // shorter it would run into the rest.
+        if (i + length < end && text[i + length] == '.') {
+            while (i < end && (ascii::is_digit(text[i]) || text[i] == '.')) ++i;
+            continue;
+        }
+        Found found{offset + i, offset + i + length, Slot::drawing, owner};
+        if (unit) {
+            found.slot = x ? Slot::sign_x : Slot::sign_y;
+            found.unit = *unit;
+        }
+        scan.values.push_back(found);
+        x = !x;
+        i += length;
+    }
+}
+
+// The overrides inside the {...} blocks of an event's text, and in its
+// drawings; whether it is a sign, and its anchor.
+void scan_event(std::string_view text, std::size_t offset, const Codec& codec, Scan& scan) {
+    // Sizes like \fs, \bord and \shad, per axis too, and what a sign adds.
+    static constexpr std::array<std::pair<std::string_view, Slot>, 10> kTags = {{
         {"fs", Slot::tag_fs},
         {"bord", Slot::tag_bord},
         {"shad", Slot::tag_shad},
@@ -258,37 +357,133 @@ void scan_overrides(std::string_view text, std::size_t offset, const Codec& code
         {"ybord", Slot::tag_bord},
         {"xshad", Slot::tag_shad},
         {"yshad", Slot::tag_shad},
+        {"fsp", Slot::tag_fsp},
+        {"pbo", Slot::tag_pbo},
+        {"blur", Slot::tag_blur},
     }};
+    const auto owner = static_cast<std::int32_t>(scan.events.size() - 1);
+    EventLine& event = scan.events.back();
+    const std::size_t first = scan.values.size();
+    scan.values.emplace_back(offset, offset, Slot::keep_size, owner);
+    scan.values.back().style = event.style;
     bool in_block = false;
+    bool drawing = false;  // after \p1 (or more) until \p0
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (!in_block && c == '{') {
             // A '{' without a '}' after it is text, not a block.
             in_block = text.find('}', i) != text.npos;
-        } else if (in_block && c == '}') {
+            ++i;
+            continue;
+        }
+        if (in_block && c == '}') {
             in_block = false;
-        } else if (in_block && c == '\\') {
-            std::size_t after = 0;
-            for (const auto& [name, slot] : kTags) {
-                const std::string_view rest = text.substr(i + 1);
-                if (!rest.starts_with(name)) continue;
-                // "\fscx" and "\fsp" are other tags: a number must follow.
-                const std::string_view number = rest.substr(name.size());
-                const std::size_t length = number_length(number);
-                // A number run on by a point ("1.5.5") is left alone: written
-                // shorter ("3") it would run into the rest.
-                if (length == 0 || number.substr(length).starts_with(".")) continue;
-                const std::size_t begin = i + 1 + name.size();
-                scan.values.push_back({offset + begin, offset + begin + length, slot});
-                after = begin + length;
-                break;
+            ++i;
+            continue;
+        }
+        if (!in_block && drawing) {
+            std::size_t end = i;
+            while (end < text.size() && text[end] != '{') end += char_length(text, end, codec);
+            scan_drawing(text, i, end, offset, owner, std::nullopt, scan);
+            i = end;
+            continue;
+        }
+        if (!in_block || c != '\\') {
+            i += char_length(text, i, codec);
+            continue;
+        }
+        const std::string_view rest = text.substr(i + 1);
+        // Tags with their arguments in parentheses.
+        static constexpr std::array<std::string_view, 5> kPlaced = {"pos(", "move(", "org(",
+                                                                    "clip(", "iclip("};
+        bool placed = false;
+        for (const std::string_view name : kPlaced) {
+            if (!rest.starts_with(name)) continue;
+            placed = true;
+            event.sign = true;
+            std::size_t close = 0;
+            const std::vector<Argument> args = arguments(text, i + 1 + name.size(), codec, close);
+            const auto value = [&](std::size_t k) {
+                return number_value(text.substr(args[k].begin, args[k].end - args[k].begin));
+            };
+            const auto coordinate = [&](std::size_t k, Slot slot) {
+                scan.values.push_back({offset + args[k].begin, offset + args[k].end, slot, owner});
+            };
+            if (name == "pos(" || name == "move(") {
+                // The first one places the line.
+                if (!event.anchored && args.size() >= 2 && value(0) && value(1)) {
+                    event.anchored = true;
+                    event.x = *value(0);
+                    event.y = *value(1);
+                }
+            } else if (name == "org(") {
+                if (args.size() == 2) {
+                    coordinate(0, Slot::sign_x);
+                    coordinate(1, Slot::sign_y);
+                }
+            } else if (args.size() == 4) {
+                for (std::size_t k = 0; k < 4; ++k) {
+                    coordinate(k, k % 2 == 0 ? Slot::sign_x : Slot::sign_y);
+                }
+            } else if (args.size() <= 2) {
+                // A vector clip, in units of 2^(scale-1) per pixel.
+                const std::optional<double> scale = args.size() == 2 ? value(0) : 1.0;
+                if (scale && *scale >= 1 && *scale <= 16) {
+                    scan_drawing(text, args.back().begin, args.back().end, offset, owner,
+                                 std::pow(2.0, std::floor(*scale) - 1), scan);
+                }
             }
-            if (after != 0) {
-                i = after;
+            i = close;
+            break;
+        }
+        if (placed) continue;
+        if (rest.starts_with("r")) {
+            // A reset to the line's style or to a named one: a kept sign's
+            // own size is put back after it.
+            std::size_t end = i + 2;
+            while (end < text.size() && text[end] != '\\' && text[end] != '}' && text[end] != ')') {
+                end += char_length(text, end, codec);
+            }
+            const std::string_view named = style_name(text.substr(i + 2, end - i - 2));
+            if (!named.empty()) event.resets.push_back(named);
+            Found found{offset + end, offset + end, Slot::keep_size, owner};
+            found.style = named.empty() ? event.style : named;
+            found.in_block = true;
+            scan.values.push_back(found);
+            i = end;
+            continue;
+        }
+        if (rest.starts_with("p") && !rest.starts_with("pos") && !rest.starts_with("pbo")) {
+            const std::size_t length = number_length(rest.substr(1));
+            if (length > 0) {
+                const std::optional<double> mode = number_value(rest.substr(1, length));
+                drawing = mode && *mode > 0;
+                if (drawing) event.sign = true;
+                i += 1 + 1 + length;
                 continue;
             }
         }
-        i += char_length(text, i, codec);
+        std::size_t after = 0;
+        for (const auto& [name, slot] : kTags) {
+            if (!rest.starts_with(name)) continue;
+            // "\fscx" and "\fsp" are other tags than \fs: a number must follow.
+            const std::string_view number = rest.substr(name.size());
+            const std::size_t length = number_length(number);
+            // A number run on by a point ("1.5.5") is left alone: written
+            // shorter ("3") it would run into the rest.
+            if (length == 0 || number.substr(length).starts_with(".")) continue;
+            const std::size_t begin = i + 1 + name.size();
+            scan.values.push_back({offset + begin, offset + begin + length, slot, owner});
+            after = begin + length;
+            break;
+        }
+        i = after != 0 ? after : i + 1;
+    }
+    // The coordinates are scaled around where the sign is placed.
+    for (std::size_t k = first; k < scan.values.size(); ++k) {
+        Found& found = scan.values[k];
+        if (found.slot == Slot::sign_x) found.anchor = event.x * found.unit;
+        if (found.slot == Slot::sign_y) found.anchor = event.y * found.unit;
     }
 }
 
@@ -300,11 +495,14 @@ enum class Section {
     events,
 };
 
+std::optional<Change> read_record_head(std::string_view line);
+
 Scan scan_script(std::string_view text, const Codec& codec) {
     Scan scan;
     Section section = Section::other;
     StyleFormat format;
     std::size_t text_field = kDefaultTextField;
+    std::size_t style_field = kDefaultStyleField;
     bool at_info_top = false;  // right after the [Script Info] line, where the record goes
     LineReader reader(text, LineEnds::any, false);
     std::string_view line, end;
@@ -333,12 +531,26 @@ Scan scan_script(std::string_view text, const Codec& codec) {
             } else if (ascii::equals_ignoring_case(bare, "[Events]")) {
                 section = Section::events;
                 text_field = kDefaultTextField;
+                style_field = kDefaultStyleField;
             }
         }
-        if (at_info_top && (line.starts_with(scan.record.empty() ? kRecordHead : kRecordValues))) {
-            scan.record.push_back(line);
-            scan.record_end = at + line.size() + end.size();
-            continue;
+        if (at_info_top) {
+            bool taken = false;
+            if (!scan.recorded) {
+                scan.recorded = read_record_head(line);
+                taken = scan.recorded.has_value();
+            } else if (line.starts_with(kRecordValues)) {
+                // A record made since signs are told apart has as many
+                // lines as its values need, and no more.
+                const std::size_t lines =
+                    (scan.recorded->values + kValuesPerLine - 1) / kValuesPerLine;
+                taken = scan.recorded->signs == Signs::legacy || scan.record.size() < lines;
+                if (taken) scan.record.push_back(line);
+            }
+            if (taken) {
+                scan.record_end = at + line.size() + end.size();
+                continue;
+            }
         }
         at_info_top = false;
 
@@ -347,61 +559,158 @@ Scan scan_script(std::string_view text, const Codec& codec) {
                 format = style_format(*value);
             } else if (const auto style = keyed_value(line, "Style:")) {
                 const std::vector<std::string_view> parts = fields(*style);
-                for (std::size_t k = 0; k < parts.size() && k < format.size(); ++k) {
-                    if (!format[k]) continue;
+                StyleLine styled;
+                styled.counted = scan.has_info;
+                if (format.name < parts.size()) styled.name = style_name(parts[format.name]);
+                const auto owner = static_cast<std::int32_t>(scan.styles.size());
+                for (std::size_t k = 0; k < parts.size() && k < format.slots.size(); ++k) {
+                    if (!format.slots[k]) continue;
                     const std::string_view value = trimmed(parts[k]);
                     // An empty field is still a place: it is found at its end.
                     const std::size_t begin =
                         value.empty() ? static_cast<std::size_t>(parts[k].data() - text.data()) +
                                             parts[k].size()
                                       : static_cast<std::size_t>(value.data() - text.data());
-                    scan.values.push_back({begin, begin + value.size(), *format[k]});
+                    const Slot slot = *format.slots[k];
+                    if (slot <= Slot::shadow) {
+                        styled.sizes[static_cast<std::size_t>(slot)] =
+                            static_cast<std::int32_t>(scan.values.size());
+                    }
+                    scan.values.push_back({begin, begin + value.size(), slot, owner});
                 }
-                if (scan.has_info) ++scan.styles;
+                scan.styles.push_back(styled);
             }
         } else if (section == Section::events) {
             if (const auto value = keyed_value(line, "Format:")) {
                 const std::vector<std::string_view> names = fields(*value);
                 for (std::size_t k = 0; k < names.size(); ++k) {
                     if (ascii::equals_ignoring_case(trimmed(names[k]), "Text")) text_field = k;
+                    if (ascii::equals_ignoring_case(trimmed(names[k]), "Style")) style_field = k;
                 }
             } else if (const auto event = keyed_value(line, "Dialogue:")) {
+                // The fields up to the text, which may hold commas itself.
                 std::size_t start = 0;
+                EventLine drawn;
                 for (std::size_t k = 0; k < text_field && start != event->npos; ++k) {
-                    start = event->find(',', start);
-                    if (start != event->npos) ++start;
+                    const std::size_t comma = event->find(',', start);
+                    if (k == style_field && comma != event->npos) {
+                        drawn.style = style_name(event->substr(start, comma - start));
+                    }
+                    start = comma == event->npos ? comma : comma + 1;
                 }
                 if (start != event->npos) {
-                    scan_overrides(event->substr(start),
-                                   static_cast<std::size_t>(event->data() - text.data()) + start,
-                                   codec, scan);
+                    scan.events.push_back(drawn);
+                    const std::string_view rest = event->substr(start);
+                    scan_event(rest, static_cast<std::size_t>(rest.data() - text.data()), codec,
+                               scan);
                 }
             }
         }
     }
     // Only what follows [Script Info] is changed, so that the record comes
     // before every value (a script in another order keeps those as they are).
-    std::erase_if(scan.values, [&scan](const Found& found) {
-        return !scan.has_info || found.begin < scan.record_end;
-    });
-    for (const Found& found : scan.values) {
-        if (found.slot == Slot::tag_fs || found.slot == Slot::tag_bord ||
-            found.slot == Slot::tag_shad) {
-            ++scan.overrides;
-        }
+    if (!scan.has_info) scan.values.clear();
+    for (Found& found : scan.values) {
+        if (found.begin < scan.record_end) found.owner = -1;
     }
     return scan;
 }
 
+// The style a line or a reset names, as renderers find it: the last of that
+// name; else the one named Default, else the first.
+std::int32_t find_style(const Scan& scan, std::string_view name) noexcept {
+    std::int32_t fallback = scan.styles.empty() ? -1 : 0;
+    for (std::size_t k = scan.styles.size(); k-- > 0;) {
+        if (scan.styles[k].name == name) return static_cast<std::int32_t>(k);
+        if (fallback == 0 && ascii::equals_ignoring_case(scan.styles[k].name, "Default")) {
+            fallback = static_cast<std::int32_t>(k);
+        }
+    }
+    return fallback;
+}
+
+// Which lines grow and which signs are kept; which styles grow (all but
+// those only kept signs use); which values are changed, and their places
+// in the record.
+void classify(Scan& scan, const Change& change) {
+    std::vector<bool> grown(scan.styles.size()), kept(scan.styles.size());
+    for (EventLine& event : scan.events) {
+        event.grows = change.signs == Signs::legacy || !event.sign ||
+                      (change.signs == Signs::whole && event.anchored);
+        if (!event.grows) ++scan.signs_kept;
+        std::vector<bool>& used = event.grows ? grown : kept;
+        if (const std::int32_t style = find_style(scan, event.style); style >= 0) {
+            used[static_cast<std::size_t>(style)] = true;
+        }
+        for (const std::string_view reset : event.resets) {
+            if (const std::int32_t style = find_style(scan, reset); style >= 0) {
+                used[static_cast<std::size_t>(style)] = true;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < scan.styles.size(); ++k) {
+        scan.styles[k].grows = grown[k] || !kept[k];
+        if (scan.styles[k].grows && scan.styles[k].counted) ++scan.styles_changed;
+    }
+    std::int32_t recorded = 0;
+    for (Found& found : scan.values) {
+        if (found.owner < 0) continue;
+        const auto owner = static_cast<std::size_t>(found.owner);
+        if (is_style_slot(found.slot)) {
+            found.changed =
+                scan.styles[owner].grows && (change.look.box || !is_box_slot(found.slot));
+        } else if (found.slot == Slot::keep_size) {
+            const std::int32_t style = find_style(scan, found.style);
+            found.changed = !scan.events[owner].grows && style >= 0 &&
+                            scan.styles[static_cast<std::size_t>(style)].grows;
+        } else if (is_sign_slot(found.slot)) {
+            const EventLine& event = scan.events[owner];
+            found.changed = change.signs == Signs::whole && event.sign && event.grows;
+        } else {
+            found.changed = scan.events[owner].grows;
+        }
+        if (found.changed && found.slot != Slot::keep_size) {
+            found.recorded = recorded++;
+            if (!is_style_slot(found.slot)) ++scan.overrides;
+        }
+    }
+    scan.recorded_values = recorded;
+}
+
+// What is put into a kept sign on a style that grows so that it keeps its
+// size: the style's own Fontsize, Outline and Shadow as tags, those the
+// scale changes. `original` gives a value's original text.
+template <typename Original>
+std::string kept_size(const Scan& scan, const Found& found, const Change& change,
+                      const Original& original) {
+    static constexpr std::array<std::string_view, 3> kTags = {"\\fs", "\\bord", "\\shad"};
+    const std::int32_t style = find_style(scan, found.style);
+    if (style < 0) return {};
+    std::string tags;
+    for (std::size_t k = 0; k < kTags.size(); ++k) {
+        const std::int32_t index = scan.styles[static_cast<std::size_t>(style)].sizes[k];
+        if (index < 0) continue;
+        const Found& size = scan.values[static_cast<std::size_t>(index)];
+        if (!size.changed) continue;
+        const std::string_view was = original(size);
+        if (!number_value(was) || changed_value(size, was, change) == was) continue;
+        tags.append(kTags[k]).append(was);
+    }
+    if (tags.empty() || found.in_block) return tags;
+    return "{" + tags + "}";
+}
+
 // ---- The record.
 
-std::string record_head(const Change& change) {
+std::string record_head(const Change& change, std::int32_t values) {
     const AssLook& look = change.look;
     std::string head = std::string(kRecordHead) + number_text(change.percent, 2) + "%";
     if (look.outline) head += ", outline " + number_text(*look.outline, 2);
     if (look.shadow) head += ", shadow " + number_text(*look.shadow, 2);
     if (look.box) head += *look.box == AssBox::opaque ? ", opaque box" : ", box";
     if (look.margin) head += ", margin " + std::to_string(*look.margin);
+    head += change.signs == Signs::whole ? ", signs scaled" : ", signs kept";
+    head += ", " + std::to_string(values) + " values";
     return head + std::string(kRecordNote);
 }
 
@@ -415,12 +724,14 @@ Change as_recorded(Change change) {
     return change;
 }
 
+// The change a record's first line holds; nothing when the line is not
+// BigSub's record to its end.
 std::optional<Change> read_record_head(std::string_view line) {
-    line.remove_prefix(kRecordHead.size());
-    const std::size_t note = line.find(" (");
-    if (note != line.npos) line = line.substr(0, note);
+    if (!line.starts_with(kRecordHead) || !line.ends_with(kRecordNote)) return std::nullopt;
+    line = line.substr(kRecordHead.size(), line.size() - kRecordHead.size() - kRecordNote.size());
     Change change;
-    bool first = true;
+    change.signs = Signs::legacy;
+    bool first = true, counted = false;
     for (std::size_t start = 0; start <= line.size();) {
         std::size_t stop = line.find(", ", start);
         if (stop == line.npos) stop = line.size();
@@ -446,15 +757,23 @@ std::optional<Change> read_record_head(std::string_view line) {
             change.look.box = AssBox::half_transparent;
         } else if (item == "opaque box") {
             change.look.box = AssBox::opaque;
+        } else if (item == "signs kept" || item == "signs scaled") {
+            change.signs = item == "signs kept" ? Signs::kept : Signs::whole;
+        } else if (item.ends_with(" values") && !counted) {
+            const std::string_view count = item.substr(0, item.size() - 7);
+            if (count.empty() || count.size() > 9 ||
+                count.find_first_not_of("0123456789") != count.npos) {
+                return std::nullopt;
+            }
+            change.values = static_cast<std::size_t>(*number_value(count));
+            counted = true;
         } else {
             return std::nullopt;
         }
     }
+    // Signs and a count come together, or neither (an earlier version's).
+    if (counted != (change.signs != Signs::legacy)) return std::nullopt;
     return change;
-}
-
-bool is_changed(const Found& found, const Change& change) noexcept {
-    return change.look.box || !is_box_slot(found.slot);
 }
 
 // The text without its record, with every changed value back to its
@@ -467,18 +786,28 @@ struct Restored {
 
 Restored restore_original(std::string_view text, const Scan& scan) {
     Restored result;
-    const std::optional<Change> change = read_record_head(scan.record.front());
-    if (!change) {
-        result.error = "its record of BigSub's scale is damaged";
-        return result;
-    }
+    const Change& change = *scan.recorded;
     std::vector<std::string_view> originals;
-    for (std::size_t k = 1; k < scan.record.size(); ++k) {
-        for (std::string_view value : fields(scan.record[k].substr(kRecordValues.size()))) {
+    for (const std::string_view line : scan.record) {
+        for (std::string_view value : fields(line.substr(kRecordValues.size()))) {
             originals.push_back(value);
         }
     }
-    std::size_t next = 0;
+    if (change.signs != Signs::legacy && originals.size() != change.values) {
+        result.error = "its record of BigSub's scale is damaged";
+        return result;
+    }
+    if (static_cast<std::size_t>(scan.recorded_values) > originals.size()) {
+        result.error = "its styles or overrides were changed after BigSub scaled it";
+        return result;
+    }
+    if (static_cast<std::size_t>(scan.recorded_values) < originals.size()) {
+        result.error = "it has fewer styles or overrides than when BigSub scaled it";
+        return result;
+    }
+    const auto original = [&originals](const Found& found) {
+        return originals[static_cast<std::size_t>(found.recorded)];
+    };
     std::size_t copied = 0;
     result.text.reserve(text.size());
     const auto copy_to = [&](std::size_t at) {
@@ -488,22 +817,32 @@ Restored restore_original(std::string_view text, const Scan& scan) {
     copy_to(scan.record_begin);
     copied = scan.record_end;
     for (const Found& found : scan.values) {
-        if (!is_changed(found, *change)) continue;
+        if (!found.changed) continue;
+        if (found.begin < copied) {
+            result.error = "its styles or overrides were changed after BigSub scaled it";
+            result.text.clear();
+            return result;
+        }
+        if (found.slot == Slot::keep_size) {
+            const std::string put = kept_size(scan, found, change, original);
+            if (!text.substr(found.begin).starts_with(put)) {
+                result.error = "its signs were changed after BigSub scaled it";
+                result.text.clear();
+                return result;
+            }
+            copy_to(found.begin);
+            copied = found.begin + put.size();
+            continue;
+        }
         const std::string_view now = text.substr(found.begin, found.end - found.begin);
-        if (next == originals.size() ||
-            changed_value(found.slot, originals[next], *change) != now) {
+        if (changed_value(found, original(found), change) != now) {
             result.error = "its styles or overrides were changed after BigSub scaled it";
             result.text.clear();
             return result;
         }
         copy_to(found.begin);
-        result.text.append(originals[next++]);
+        result.text.append(original(found));
         copied = found.end;
-    }
-    if (next != originals.size()) {
-        result.error = "it has fewer styles or overrides than when BigSub scaled it";
-        result.text.clear();
-        return result;
     }
     copy_to(text.size());
     result.ok = true;
@@ -568,18 +907,14 @@ ByteBuffer encode(const Decoded& decoded, std::string_view text) {
     return out;
 }
 
+// The script's original text: itself, or what the record says it was.
+Restored original_of(std::string_view text, Scan& scan) {
+    if (!scan.recorded) return {true, {}, std::string(text)};
+    classify(scan, *scan.recorded);
+    return restore_original(text, scan);
+}
+
 }  // namespace
-
-std::string ass_look_value(AssStyleField field, std::string_view value, const AssLook& look) {
-    static constexpr std::array<Slot, 6> kSlots = {Slot::outline,        Slot::shadow,
-                                                   Slot::margin,         Slot::border_style,
-                                                   Slot::outline_colour, Slot::back_colour};
-    return changed_value(kSlots[static_cast<std::size_t>(field)], value, Change{100, look});
-}
-
-std::string_view ass_box_colour(AssBox box) noexcept {
-    return box == AssBox::opaque ? "&H00000000" : "&H80000000";
-}
 
 std::optional<double> scale_percent_from_text(std::string_view text) noexcept {
     if (text.ends_with("%")) text.remove_suffix(1);
@@ -588,25 +923,8 @@ std::optional<double> scale_percent_from_text(std::string_view text) noexcept {
     return std::round(*value * 100) / 100;
 }
 
-std::optional<double> look_width_from_text(std::string_view text) noexcept {
-    const std::optional<double> value = number_value(text);
-    if (!value || *value < 0 || *value > kMaxLookWidth || text.starts_with("+")) {
-        return std::nullopt;
-    }
-    return std::round(*value * 100) / 100;
-}
-
-std::optional<std::int32_t> look_margin_from_text(std::string_view text) noexcept {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != text.npos) {
-        return std::nullopt;
-    }
-    const auto value = static_cast<std::int32_t>(*number_value(text));
-    if (value > kMaxMargin) return std::nullopt;
-    return value;
-}
-
 ScaledScript scale_script(std::string_view bytes, double percent, const AssLook& look,
-                          std::optional<Encoding> encoding) {
+                          std::optional<Encoding> encoding, SignScaling signs) {
     ScaledScript result;
     Decoded decoded = decode(bytes, encoding);
     result.encoding = decoded.encoding;
@@ -616,9 +934,9 @@ ScaledScript scale_script(std::string_view bytes, double percent, const AssLook&
     }
     std::string original = std::move(decoded.text);
     Scan scan = scan_script(original, *decoded.codec);
-    if (!scan.record.empty()) {
+    if (scan.recorded) {
         // Scaling again starts from the original.
-        Restored restored = restore_original(original, scan);
+        Restored restored = original_of(original, scan);
         if (!restored.ok) {
             result.error = restored.error;
             return result;
@@ -626,27 +944,34 @@ ScaledScript scale_script(std::string_view bytes, double percent, const AssLook&
         original = std::move(restored.text);
         scan = scan_script(original, *decoded.codec);
         result.was_scaled = true;
+        if (scan.recorded) {
+            result.error = "its record of BigSub's scale is damaged";
+            return result;
+        }
     }
     if (!scan.has_info) {
         result.error = "not an ASS or SSA script (no [Script Info] line)";
         return result;
     }
-    result.styles = scan.styles;
+    const Change change = as_recorded(
+        Change{percent, look, signs == SignScaling::whole ? Signs::whole : Signs::kept});
+    classify(scan, change);
+    result.styles = scan.styles_changed;
     result.overrides = scan.overrides;
+    result.signs_kept = scan.signs_kept;
 
-    const Change change = as_recorded(Change{percent, look});
     std::string text;
     if (percent == 100 && look.empty()) {
         text = original;
     } else {
         text.reserve(original.size() + original.size() / 8 + 256);
         text.append(original.substr(0, scan.after_info));
-        text.append(record_head(change));
+        text.append(record_head(change, scan.recorded_values));
         text.append(scan.info_end);
         std::string values;
         std::size_t on_line = 0;
         for (const Found& found : scan.values) {
-            if (!is_changed(found, change)) continue;
+            if (found.recorded < 0) continue;
             if (on_line == kValuesPerLine) {
                 text.append(kRecordValues).append(values).append(scan.info_end);
                 values.clear();
@@ -656,27 +981,32 @@ ScaledScript scale_script(std::string_view bytes, double percent, const AssLook&
             values.append(original, found.begin, found.end - found.begin);
         }
         if (on_line > 0) text.append(kRecordValues).append(values).append(scan.info_end);
+        const std::string_view from = original;
+        const auto original_value = [from](const Found& found) {
+            return from.substr(found.begin, found.end - found.begin);
+        };
         std::size_t copied = scan.after_info;
         for (const Found& found : scan.values) {
-            if (!is_changed(found, change)) continue;
+            if (!found.changed || found.begin < copied) continue;
             text.append(original, copied, found.begin - copied);
-            text.append(changed_value(
-                found.slot, std::string_view(original).substr(found.begin, found.end - found.begin),
-                change));
+            text.append(found.slot == Slot::keep_size
+                            ? kept_size(scan, found, change, original_value)
+                            : changed_value(found, original_value(found), change));
             copied = found.end;
         }
         text.append(original, copied);
 
         // The promise that undo gives back the original is checked here,
         // before anything is written.
-        const Scan again = scan_script(text, *decoded.codec);
-        const Restored check = again.record.empty() ? Restored{} : restore_original(text, again);
+        Scan again = scan_script(text, *decoded.codec);
+        const Restored check = again.recorded ? original_of(text, again) : Restored{};
         if (!check.ok || check.text != original) {
             result.error = "its values cannot be scaled so that they can be restored";
             return result;
         }
     }
     result.output = encode(decoded, text);
+    result.unchanged = std::string_view(result.output) == bytes;
     result.ok = true;
     return result;
 }
@@ -689,12 +1019,12 @@ UndoneScript undo_script_scale(std::string_view bytes, std::optional<Encoding> e
         result.error = decoded.error;
         return result;
     }
-    const Scan scan = scan_script(decoded.text, *decoded.codec);
-    if (scan.record.empty()) {
+    Scan scan = scan_script(decoded.text, *decoded.codec);
+    if (!scan.recorded) {
         result.outcome = UndoneScript::Outcome::nothing;
         return result;
     }
-    Restored restored = restore_original(decoded.text, scan);
+    Restored restored = original_of(decoded.text, scan);
     if (!restored.ok) {
         result.error = restored.error;
         return result;
@@ -706,7 +1036,7 @@ UndoneScript undo_script_scale(std::string_view bytes, std::optional<Encoding> e
 
 bool is_scaled_script(std::string_view bytes, std::optional<Encoding> encoding) {
     const Decoded decoded = decode(bytes, encoding);
-    return decoded.ok && !scan_script(decoded.text, *decoded.codec).record.empty();
+    return decoded.ok && scan_script(decoded.text, *decoded.codec).recorded.has_value();
 }
 
 }  // namespace bigsub

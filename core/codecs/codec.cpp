@@ -19,116 +19,6 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t i) noexcept {
     return static_cast<std::uint8_t>(bytes[i]);
 }
 
-constexpr std::array<std::string_view, 3> kGbkAliases = {"cp936", "gb2312", "euc-cn"};
-constexpr std::array<std::string_view, 1> kUtf8Aliases = {"utf8"};
-constexpr std::array<std::string_view, 1> kUtf8BomAliases = {"utf-8-sig"};
-constexpr std::array<std::string_view, 2> kUtf16LeAliases = {"utf-16", "ucs-2le"};
-constexpr std::array<std::string_view, 1> kUtf16BeAliases = {"ucs-2be"};
-constexpr std::array<std::string_view, 1> kGb18030Aliases = {"cp54936"};
-constexpr std::array<std::string_view, 2> kBig5Aliases = {"cp950", "big5-tw"};
-constexpr std::array<std::string_view, 3> kShiftJisAliases = {"sjis", "cp932", "windows-31j"};
-constexpr std::array<std::string_view, 3> kEucKrAliases = {"cp949", "uhc", "ks_c_5601-1987"};
-constexpr std::array<std::string_view, 1> k1250Aliases = {"cp1250"};
-constexpr std::array<std::string_view, 1> k1251Aliases = {"cp1251"};
-constexpr std::array<std::string_view, 3> k1252Aliases = {"cp1252", "latin1", "iso-8859-1"};
-constexpr std::array<std::string_view, 1> k1253Aliases = {"cp1253"};
-constexpr std::array<std::string_view, 1> k1254Aliases = {"cp1254"};
-constexpr std::array<std::string_view, 1> k1255Aliases = {"cp1255"};
-constexpr std::array<std::string_view, 1> k1256Aliases = {"cp1256"};
-constexpr std::array<std::string_view, 1> k1257Aliases = {"cp1257"};
-constexpr std::array<std::string_view, 1> k1258Aliases = {"cp1258"};
-constexpr std::array<std::string_view, 1> kLatin2Aliases = {"latin2"};
-constexpr std::array<std::string_view, 1> kCyrillicAliases = {"cyrillic"};
-constexpr std::array<std::string_view, 1> kGreekAliases = {"greek"};
-constexpr std::array<std::string_view, 1> kHebrewAliases = {"hebrew"};
-constexpr std::array<std::string_view, 1> kLatin5Aliases = {"latin5"};
-constexpr std::array<std::string_view, 1> kLatin9Aliases = {"latin9"};
-constexpr std::array<std::string_view, 1> kKoi8RAliases = {"koi8"};
-constexpr std::array<std::string_view, 0> kNoAliases = {};
-
-constexpr std::array<Codec, 26> kCodecs = {{
-    {Encoding::gbk, "GBK", "", Stepping::gbk_pairs, true, kGbkAliases},
-    {Encoding::utf8, "UTF-8", "", Stepping::utf8, false, kUtf8Aliases},
-    {Encoding::utf8_bom, "UTF-8 with BOM", "\xEF\xBB\xBF", Stepping::utf8, false, kUtf8BomAliases},
-    {Encoding::utf16le, "UTF-16LE", "\xFF\xFE", Stepping::utf16le, false, kUtf16LeAliases},
-    {Encoding::utf16be, "UTF-16BE", "\xFE\xFF", Stepping::utf16be, false, kUtf16BeAliases},
-    {Encoding::gb18030, "GB18030", "", Stepping::gb18030, true, kGb18030Aliases},
-    {Encoding::big5, "Big5", "", Stepping::double_byte, false, kBig5Aliases},
-    {Encoding::shift_jis, "Shift_JIS", "", Stepping::double_byte, false, kShiftJisAliases},
-    {Encoding::euc_kr, "EUC-KR", "", Stepping::double_byte, false, kEucKrAliases},
-    {Encoding::windows_1250, "windows-1250", "", Stepping::single_byte, false, k1250Aliases},
-    {Encoding::windows_1251, "windows-1251", "", Stepping::single_byte, false, k1251Aliases},
-    {Encoding::windows_1252, "windows-1252", "", Stepping::single_byte, false, k1252Aliases},
-    {Encoding::windows_1253, "windows-1253", "", Stepping::single_byte, false, k1253Aliases},
-    {Encoding::windows_1254, "windows-1254", "", Stepping::single_byte, false, k1254Aliases},
-    {Encoding::windows_1255, "windows-1255", "", Stepping::single_byte, false, k1255Aliases},
-    {Encoding::windows_1256, "windows-1256", "", Stepping::single_byte, false, k1256Aliases},
-    {Encoding::windows_1257, "windows-1257", "", Stepping::single_byte, false, k1257Aliases},
-    {Encoding::windows_1258, "windows-1258", "", Stepping::single_byte, false, k1258Aliases},
-    {Encoding::iso_8859_2, "ISO-8859-2", "", Stepping::single_byte, false, kLatin2Aliases},
-    {Encoding::iso_8859_5, "ISO-8859-5", "", Stepping::single_byte, false, kCyrillicAliases},
-    {Encoding::iso_8859_7, "ISO-8859-7", "", Stepping::single_byte, false, kGreekAliases},
-    {Encoding::iso_8859_8, "ISO-8859-8", "", Stepping::single_byte, false, kHebrewAliases},
-    {Encoding::iso_8859_9, "ISO-8859-9", "", Stepping::single_byte, false, kLatin5Aliases},
-    {Encoding::iso_8859_15, "ISO-8859-15", "", Stepping::single_byte, false, kLatin9Aliases},
-    {Encoding::koi8_r, "KOI8-R", "", Stepping::single_byte, false, kKoi8RAliases},
-    {Encoding::koi8_u, "KOI8-U", "", Stepping::single_byte, false, kNoAliases},
-}};
-
-// The table of a single-byte code page.
-const std::uint16_t* high_half(Encoding encoding) noexcept {
-    switch (encoding) {
-        case Encoding::windows_1250:
-            return kWindows1250High;
-        case Encoding::windows_1251:
-            return kWindows1251High;
-        case Encoding::windows_1252:
-            return kWindows1252High;
-        case Encoding::windows_1253:
-            return kWindows1253High;
-        case Encoding::windows_1254:
-            return kWindows1254High;
-        case Encoding::windows_1255:
-            return kWindows1255High;
-        case Encoding::windows_1256:
-            return kWindows1256High;
-        case Encoding::windows_1257:
-            return kWindows1257High;
-        case Encoding::windows_1258:
-            return kWindows1258High;
-        case Encoding::iso_8859_2:
-            return kIso88592High;
-        case Encoding::iso_8859_5:
-            return kIso88595High;
-        case Encoding::iso_8859_7:
-            return kIso88597High;
-        case Encoding::iso_8859_8:
-            return kIso88598High;
-        case Encoding::iso_8859_9:
-            return kIso88599High;
-        case Encoding::iso_8859_15:
-            return kIso885915High;
-        case Encoding::koi8_r:
-            return kKoi8RHigh;
-        case Encoding::koi8_u:
-            return kKoi8UHigh;
-        default:
-            return nullptr;
-    }
-}
-
-// A double-byte code page: which bytes lead, which trail, and the table
-// (the Windows code page's, as files made on Windows use it). What BigSub
-// writes keeps to the strict page players decode with: its pairs, and the
-// exceptions where it writes a character otherwise.
-struct PairRule {
-    const std::uint16_t* table;
-    bool (*is_lead)(std::uint8_t);
-    bool (*is_trail)(std::uint8_t);
-    bool (*is_strict)(std::uint8_t lead, std::uint8_t trail);
-    std::span<const StrictPair> strict_exceptions;
-};
-
 bool any_high_lead(std::uint8_t b) noexcept {
     return b >= 0x81 && b <= 0xFE;
 }
@@ -165,29 +55,94 @@ bool any_pair(std::uint8_t, std::uint8_t) noexcept {
     return true;
 }
 
-PairRule pair_rule(Encoding encoding) noexcept {
-    switch (encoding) {
-        case Encoding::big5:
-            return {kBig5Pairs,
-                    any_high_lead,
-                    big5_trail,
-                    big5_strict,
-                    {kBig5Strict, kBig5StrictCount}};
-        case Encoding::shift_jis:
-            return {kShiftJisPairs,
-                    shift_jis_lead,
-                    shift_jis_trail,
-                    shift_jis_strict,
-                    {kShiftJisStrict, kShiftJisStrictCount}};
-        case Encoding::euc_kr:
-            return {kEucKrPairs,
-                    any_high_lead,
-                    euc_kr_trail,
-                    euc_kr_strict,
-                    {kEucKrStrict, kEucKrStrictCount}};
-        default:  // GB18030's characters: gb18030_pair
-            return {nullptr, any_high_lead, gb_trail, any_pair, {}};
-    }
+}  // namespace
+
+// A double-byte code page: which bytes lead, which trail, and the table
+// (the Windows code page's, as files made on Windows use it). What BigSub
+// writes keeps to the strict page players decode with: its pairs, and the
+// exceptions where it writes a character otherwise.
+struct PairRule {
+    const std::uint16_t* table;
+    bool (*is_lead)(std::uint8_t);
+    bool (*is_trail)(std::uint8_t);
+    bool (*is_strict)(std::uint8_t lead, std::uint8_t trail);
+    std::span<const StrictPair> strict_exceptions;
+};
+
+namespace {
+
+const PairRule kGbPairs = {nullptr, any_high_lead, gb_trail, any_pair, {}};
+const PairRule kBig5 = {
+    kBig5Pairs, any_high_lead, big5_trail, big5_strict, {kBig5Strict, kBig5StrictCount}};
+const PairRule kShiftJis = {kShiftJisPairs,
+                            shift_jis_lead,
+                            shift_jis_trail,
+                            shift_jis_strict,
+                            {kShiftJisStrict, kShiftJisStrictCount}};
+const PairRule kEucKr = {
+    kEucKrPairs, any_high_lead, euc_kr_trail, euc_kr_strict, {kEucKrStrict, kEucKrStrictCount}};
+
+// One row per code page, in the order of the encodings (codec_of finds a
+// row by its place): a new single-byte one is its row here and its line in
+// scripts/make-code-page-tables, which writes its table.
+const Codec kCodecs[] = {
+    // encoding, name, aliases, BOM, stepping, script, folds full width, Windows's number
+    {Encoding::gbk, "GBK", "cp936 gb2312 euc-cn", "", Stepping::gbk_pairs, Script::chinese, true,
+     936, nullptr, &kGbPairs},
+    {Encoding::utf8, "UTF-8", "utf8", "", Stepping::utf8, Script::any, false, 0},
+    {Encoding::utf8_bom, "UTF-8 with BOM", "utf-8-sig", "\xEF\xBB\xBF", Stepping::utf8, Script::any,
+     false, 0},
+    {Encoding::utf16le, "UTF-16LE", "utf-16 ucs-2le", "\xFF\xFE", Stepping::utf16le, Script::any,
+     false, 0},
+    {Encoding::utf16be, "UTF-16BE", "ucs-2be", "\xFE\xFF", Stepping::utf16be, Script::any, false,
+     0},
+    {Encoding::gb18030, "GB18030", "cp54936", "", Stepping::gb18030, Script::chinese, true, 54936,
+     nullptr, &kGbPairs},
+    {Encoding::big5, "Big5", "cp950 big5-tw", "", Stepping::double_byte, Script::chinese, false,
+     950, nullptr, &kBig5},
+    {Encoding::shift_jis, "Shift_JIS", "sjis cp932 windows-31j", "", Stepping::double_byte,
+     Script::japanese, false, 932, nullptr, &kShiftJis},
+    {Encoding::euc_kr, "EUC-KR", "cp949 uhc ks_c_5601-1987", "", Stepping::double_byte,
+     Script::korean, false, 949, nullptr, &kEucKr},
+    {Encoding::windows_1250, "windows-1250", "cp1250", "", Stepping::single_byte,
+     Script::latin_central, false, 1250, kWindows1250High},
+    {Encoding::windows_1251, "windows-1251", "cp1251", "", Stepping::single_byte, Script::cyrillic,
+     false, 1251, kWindows1251High},
+    {Encoding::windows_1252, "windows-1252", "cp1252 latin1 iso-8859-1", "", Stepping::single_byte,
+     Script::latin_west, false, 1252, kWindows1252High},
+    {Encoding::windows_1253, "windows-1253", "cp1253", "", Stepping::single_byte, Script::greek,
+     false, 1253, kWindows1253High},
+    {Encoding::windows_1254, "windows-1254", "cp1254", "", Stepping::single_byte,
+     Script::latin_turkish, false, 1254, kWindows1254High},
+    {Encoding::windows_1255, "windows-1255", "cp1255", "", Stepping::single_byte, Script::hebrew,
+     false, 1255, kWindows1255High},
+    {Encoding::windows_1256, "windows-1256", "cp1256", "", Stepping::single_byte, Script::arabic,
+     false, 1256, kWindows1256High},
+    {Encoding::windows_1257, "windows-1257", "cp1257", "", Stepping::single_byte,
+     Script::latin_baltic, false, 1257, kWindows1257High},
+    {Encoding::windows_1258, "windows-1258", "cp1258", "", Stepping::single_byte,
+     Script::latin_vietnamese, false, 1258, kWindows1258High},
+    {Encoding::iso_8859_2, "ISO-8859-2", "latin2", "", Stepping::single_byte, Script::latin_central,
+     false, 0, kIso88592High},
+    {Encoding::iso_8859_5, "ISO-8859-5", "cyrillic", "", Stepping::single_byte, Script::cyrillic,
+     false, 0, kIso88595High},
+    {Encoding::iso_8859_7, "ISO-8859-7", "greek", "", Stepping::single_byte, Script::greek, false,
+     0, kIso88597High},
+    {Encoding::iso_8859_8, "ISO-8859-8", "hebrew", "", Stepping::single_byte, Script::hebrew, false,
+     0, kIso88598High},
+    {Encoding::iso_8859_9, "ISO-8859-9", "latin5", "", Stepping::single_byte, Script::latin_turkish,
+     false, 0, kIso88599High},
+    {Encoding::iso_8859_15, "ISO-8859-15", "latin9", "", Stepping::single_byte, Script::latin_west,
+     false, 0, kIso885915High},
+    {Encoding::koi8_r, "KOI8-R", "koi8", "", Stepping::single_byte, Script::cyrillic, false, 0,
+     kKoi8RHigh},
+    {Encoding::koi8_u, "KOI8-U", "", "", Stepping::single_byte, Script::cyrillic, false, 0,
+     kKoi8UHigh},
+};
+
+const PairRule& pair_rule(Encoding encoding) noexcept {
+    const PairRule* rule = codec_of(encoding).pairs;
+    return rule != nullptr ? *rule : kGbPairs;
 }
 
 char32_t pair_character(const std::uint16_t* table, std::uint8_t lead, std::uint8_t trail) {
@@ -321,10 +276,17 @@ std::span<const Codec> all_codecs() noexcept {
 }
 
 const Codec& codec_of(Encoding encoding) noexcept {
+    return kCodecs[static_cast<std::size_t>(encoding)];
+}
+
+std::string code_page_list() {
+    std::string list;
     for (const Codec& codec : kCodecs) {
-        if (codec.encoding == encoding) return codec;
+        if (codec.encoding == Encoding::utf8_bom) continue;
+        if (!list.empty()) list += ", ";
+        list += codec.name;
     }
-    return kCodecs[0];
+    return list;
 }
 
 const Codec* codec_named(std::string_view name) noexcept {
@@ -340,8 +302,10 @@ const Codec* codec_named(std::string_view name) noexcept {
     };
     for (const Codec& codec : kCodecs) {
         if (same(codec.name, name)) return &codec;
-        for (std::string_view alias : codec.aliases) {
-            if (same(alias, name)) return &codec;
+        for (std::string_view aliases = codec.aliases; !aliases.empty();) {
+            const std::size_t end = std::min(aliases.find(' '), aliases.size());
+            if (same(aliases.substr(0, end), name)) return &codec;
+            aliases.remove_prefix(std::min(end + 1, aliases.size()));
         }
     }
     return nullptr;
@@ -394,7 +358,7 @@ CharacterRead read_character(const Codec& codec, std::string_view s) noexcept {
         }
         case Stepping::single_byte: {
             if (b < 0x80) return {b, 1};
-            const std::uint16_t c = high_half(codec.encoding)[b - 0x80];
+            const std::uint16_t c = codec.high[b - 0x80];
             return {c == 0 ? kReplacement : c, 1};
         }
         default:
@@ -438,7 +402,7 @@ std::string decode_to_utf8(const Codec& codec, std::string_view bytes) {
     }
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
-    const std::uint16_t* high = high_half(codec.encoding);
+    const std::uint16_t* high = codec.high;
     for (std::size_t i = 0; i < bytes.size();) {
         const std::uint8_t b = byte_at(bytes, i);
         if (b < 0x80) {
@@ -482,7 +446,7 @@ std::optional<std::string> encode_from_utf8(const Codec& codec, std::string_view
         default:
             break;
     }
-    const std::uint16_t* high = high_half(codec.encoding);
+    const std::uint16_t* high = codec.high;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = utf8::next(text, i);
         if (c < 0x80) {
@@ -527,7 +491,7 @@ bool is_well_formed(const Codec& codec, std::string_view bytes) noexcept {
         case Stepping::utf16be:
             return bytes.size() % 2 == 0;
         case Stepping::single_byte: {
-            const std::uint16_t* high = high_half(codec.encoding);
+            const std::uint16_t* high = codec.high;
             for (const char c : bytes) {
                 if (ascii::is_high(c) && high[static_cast<std::uint8_t>(c) - 0x80] == 0)
                     return false;

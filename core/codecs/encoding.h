@@ -17,9 +17,11 @@ namespace bigsub {
 // code page the bytes may be in is scored by how plausible the characters
 // they decode to are (common Chinese characters, kana, Hangul, letters that
 // stand in words), and `first_guess` is kept unless another is clearly more
-// plausible. Valid UTF-8 with a multi-byte character is UTF-8 unless it
-// reads far better as GBK (an English file with a few GBK characters whose
-// bytes happen to pair like UTF-8).
+// plausible. A double-byte code page is read past a few stray bytes; high
+// bytes that all stand alone between ASCII are never a double-byte code
+// page's. Valid UTF-8 with a multi-byte character is UTF-8 unless it reads
+// far better as GBK (an English file with a few GBK characters whose bytes
+// happen to pair like UTF-8).
 Encoding detect_encoding(std::string_view bytes, Encoding first_guess = Encoding::gbk) noexcept;
 
 // The byte order mark the encoding starts with; empty for ansi and utf8.

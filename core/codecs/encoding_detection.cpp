@@ -96,55 +96,6 @@ bool listed(std::string_view list, char32_t c) noexcept {
     return list.find(std::string_view(bytes, utf8::write(c, bytes))) != std::string_view::npos;
 }
 
-enum class Script {
-    latin_west,
-    latin_central,
-    latin_turkish,
-    latin_baltic,
-    latin_vietnamese,
-    cyrillic,
-    greek,
-    hebrew,
-    arabic,
-    any,
-    none
-};
-
-Script script_of(Encoding encoding) noexcept {
-    switch (encoding) {
-        case Encoding::windows_1252:
-        case Encoding::iso_8859_15:
-            return Script::latin_west;
-        case Encoding::windows_1250:
-        case Encoding::iso_8859_2:
-            return Script::latin_central;
-        case Encoding::windows_1254:
-        case Encoding::iso_8859_9:
-            return Script::latin_turkish;
-        case Encoding::windows_1257:
-            return Script::latin_baltic;
-        case Encoding::windows_1258:
-            return Script::latin_vietnamese;
-        case Encoding::windows_1251:
-        case Encoding::iso_8859_5:
-        case Encoding::koi8_r:
-        case Encoding::koi8_u:
-            return Script::cyrillic;
-        case Encoding::windows_1253:
-        case Encoding::iso_8859_7:
-            return Script::greek;
-        case Encoding::windows_1255:
-        case Encoding::iso_8859_8:
-            return Script::hebrew;
-        case Encoding::windows_1256:
-            return Script::arabic;
-        case Encoding::utf8:
-            return Script::any;
-        default:
-            return Script::none;
-    }
-}
-
 bool is_latin_letter(char32_t c) noexcept {
     return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
 }
@@ -189,6 +140,13 @@ double letter_weight(char32_t c, char32_t before, char32_t after, Script script)
             // Portuguese writes õ before e or a (ões, põe); elsewhere it is
             // Hungarian's ő read in the wrong code page.
             if (c == 0xF5 && after != 'e' && after != 'a' && after != 's') return 0.3;
+            // French and Italian è is never followed by a vowel; Czech č,
+            // which has its byte in the central code pages, mostly is.
+            if (c == 0xE8 && after < 0x80 &&
+                std::string_view("aeiouy").find(static_cast<char>(after)) !=
+                    std::string_view::npos) {
+                return 0.3;
+            }
             return latin ? weighed(kWest, c) : 0.0;
         case Script::latin_central:
             // Czech writes ů after a consonant; after a vowel it is the ù of
@@ -213,13 +171,15 @@ double letter_weight(char32_t c, char32_t before, char32_t after, Script script)
             return c >= 0x5D0 && c <= 0x5EA ? 3.0 : 0.0;
         case Script::arabic:
             return c >= 0x620 && c <= 0x64A ? weighed(kArabic, c) : 0.0;
+        case Script::chinese:
+        case Script::japanese:
+        case Script::korean:
+            return 0.0;
         case Script::any:
             if (latin) return std::max(weighed(kWest, c), weighed(kCentral, c));
             if (cyrillic) return weighed(kCyrillic, c);
             if (greek) return weighed(kGreek, c);
             return (c >= 0x5D0 && c <= 0x5EA) || (c >= 0x620 && c <= 0x64A) ? 2.0 : 0.5;
-        case Script::none:
-            return 0.0;
     }
     return 0.0;
 }
@@ -264,7 +224,7 @@ constexpr double kStrong = 2.0;
 double plausibility(char32_t c, char32_t before, char32_t after, Encoding encoding,
                     bool mixed_word = false) {
     if (c < 0x80) return 0.0;
-    const Script script = script_of(encoding);
+    const Script script = codec_of(encoding).script;
     // Vietnamese puts its tone marks after the vowel they sit on.
     if (c == 0x300 || c == 0x301 || c == 0x303 || c == 0x309 || c == 0x323) {
         return script == Script::latin_vietnamese && alphabet(before) == 1 ? 2.5 : -1.0;
@@ -272,13 +232,13 @@ double plausibility(char32_t c, char32_t before, char32_t after, Encoding encodi
     if (c == 0xFFFD || c < 0xA0 || (c >= 0xE000 && c <= 0xF8FF)) return -6.0;
     if (c >= 0x4E00 && c <= 0x9FFF) return in_sorted(kCommonHanziSorted, c) ? 4.0 : 1.0;
     if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF5E)) return 2.0;
-    const bool japanese = encoding == Encoding::shift_jis || encoding == Encoding::utf8;
+    const bool japanese = script == Script::japanese || script == Script::any;
     if (c >= 0x3040 && c <= 0x30FF) return japanese ? 3.0 : -2.0;
     // Half-width kana are rare in real text, and every GBK character's
     // first byte reads as one in Shift_JIS.
     if (c >= 0xFF61 && c <= 0xFF9F) return japanese ? 0.2 : -2.0;
     if (c >= 0xAC00 && c <= 0xD7A3) {
-        if (encoding != Encoding::euc_kr && encoding != Encoding::utf8) return -2.0;
+        if (script != Script::korean && script != Script::any) return -2.0;
         return in_sorted(kCommonHangulSorted, c) ? 4.0 : 1.0;
     }
     if (const int own = alphabet(c)) {

@@ -5,7 +5,7 @@
 
 #include "core/forms/forms.h"
 #include "core/layout/line_breaks.h"
-#include "core/srt/date_time.h"
+#include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
 #include "core/text/ascii.h"
 
@@ -17,10 +17,6 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kTimingCrLf = "\r\r\n";
 
 }  // namespace
-
-bool is_timing_line_in(const Codec& codec, std::string_view line) noexcept {
-    return codec.folds_full_width ? is_timing_line(line) : is_ascii_timing_line(line);
-}
 
 std::int32_t clamp_count(std::size_t count) noexcept {
     constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());

@@ -12,17 +12,13 @@
 
 #include "core/codecs/codec.h"
 #include "core/forms/inserts.h"
+#include "core/srt/timing_line.h"
 #include "core/text/byte_text.h"
 #include "core/text/line_reader.h"
 
 namespace bigsub {
 
 using PieceSink = std::function<void(std::string_view)>;
-
-// Whether a line of a text in `codec` is a timing line: the window's test
-// for GBK and GB18030 (which fold full-width forms), its ASCII half for
-// every other code page, whose two-byte characters are not GBK's.
-bool is_timing_line_in(const Codec& codec, std::string_view line) noexcept;
 
 struct BracesTags {
     std::string_view style;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/ass/ass_scale.h"
+#include "core/ass/ass_look.h"
 #include "core/codecs/codec.h"
 #include "core/style/style_tags.h"
 #include "core/text/byte_text.h"
@@ -13,7 +13,7 @@
 
 namespace bigsub {
 
-// The output forms; core/forms.h has what each one is and does.
+// The output forms; core/forms/forms.h has what each one is and does.
 enum class Form {
     braces,  // the style tag on a line after each timing line (VSFilter family)
     font,    // each cue's text in <font face size> (FFmpeg, mpv, VLC)

@@ -111,9 +111,9 @@ SubtitleText subtitle_text(std::string_view bytes, const ConversionOptions& opti
     return result;
 }
 
-FileConversion convert_text_to(const SubtitleText& file, const ConversionOptions& options,
-                               const PieceSink& put) {
-    FileConversion result;
+ConversionReport convert_text_to(const SubtitleText& file, const ConversionOptions& options,
+                                 const PieceSink& put) {
+    ConversionReport result;
     result.encoding = file.encoding;
     const Codec& file_codec = codec_of(file.encoding);
     const FormEntry& form = form_entry(options.form);
@@ -162,20 +162,20 @@ FileConversion convert_text_to(const SubtitleText& file, const ConversionOptions
     return result;
 }
 
-FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& options,
-                               const PieceSink& put) {
+ConversionReport convert_file_to(std::string_view bytes, const ConversionOptions& options,
+                                 const PieceSink& put) {
     return convert_text_to(subtitle_text(bytes, options), options, put);
 }
 
-ConvertedFile convert_text(const SubtitleText& text, const ConversionOptions& options) {
-    ConvertedFile result;
-    static_cast<FileConversion&>(result) = convert_text_to(
+ConvertedOutput convert_text(const SubtitleText& text, const ConversionOptions& options) {
+    ConvertedOutput result;
+    static_cast<ConversionReport&>(result) = convert_text_to(
         text, options, [&result](std::string_view piece) { result.output.append(piece); });
     if (!result.ok) result.output.clear();
     return result;
 }
 
-ConvertedFile convert_file(std::string_view bytes, const ConversionOptions& options) {
+ConvertedOutput convert_file(std::string_view bytes, const ConversionOptions& options) {
     return convert_text(subtitle_text(bytes, options), options);
 }
 

@@ -56,7 +56,8 @@ struct SubtitleText {
 // be in, refuses what cannot be converted and written back, and decodes UTF-16.
 SubtitleText subtitle_text(std::string_view bytes, const ConversionOptions& options);
 
-struct FileConversion {
+// What a conversion reports, its output aside.
+struct ConversionReport {
     bool ok = false;
     std::string error;  // why not, when not ok; nothing was put then
     Encoding encoding = Encoding::gbk;
@@ -64,16 +65,17 @@ struct FileConversion {
 };
 
 // Hands the output over piece by piece, in order, without building it whole.
-FileConversion convert_text_to(const SubtitleText& text, const ConversionOptions& options,
-                               const PieceSink& put);
+ConversionReport convert_text_to(const SubtitleText& text, const ConversionOptions& options,
+                                 const PieceSink& put);
 // The same for the bytes of a file, whose code page is decided here.
-FileConversion convert_file_to(std::string_view bytes, const ConversionOptions& options,
-                               const PieceSink& put);
+ConversionReport convert_file_to(std::string_view bytes, const ConversionOptions& options,
+                                 const PieceSink& put);
 
-struct ConvertedFile : FileConversion {
-    ByteBuffer output;
+// The report and the output built whole.
+struct ConvertedOutput : ConversionReport {
+    ByteBuffer output;  // empty when not ok
 };
-ConvertedFile convert_text(const SubtitleText& text, const ConversionOptions& options);
-ConvertedFile convert_file(std::string_view bytes, const ConversionOptions& options);
+ConvertedOutput convert_text(const SubtitleText& text, const ConversionOptions& options);
+ConvertedOutput convert_file(std::string_view bytes, const ConversionOptions& options);
 
 }  // namespace bigsub

@@ -10,7 +10,7 @@
 #include "core/forms/file_conversion.h"
 #include "core/forms/inserts.h"
 #include "core/layout/line_breaks.h"
-#include "core/srt/date_time.h"
+#include "core/srt/timing_line.h"
 #include "core/style/number_text.h"
 #include "core/style/style_tags.h"
 #include "core/text/ascii.h"

@@ -1,5 +1,5 @@
-// The date-and-time reader and the timing-line test built on it. A line of a
-// subtitle file is a timing line when its first 8 bytes read as a time of day.
+// The date-and-time reader, as the window's language reads a date and time
+// (the timing-line test, core/srt/timing_line.h, is built on it).
 #pragma once
 
 #include <string_view>
@@ -15,13 +15,5 @@ inline constexpr double kDateTimeFailure = -657434.0;
 // 1899-12-30 with the time of day as the fraction, or kDateTimeFailure for a
 // text it cannot read. Never corrects a field that is out of range.
 double parse_date_time(std::string_view text);
-
-// True when the fixed date "1971/09/17/" followed by the line's first 8 bytes
-// reads as a date and time, and the line is at least 9 bytes long.
-bool is_timing_line(std::string_view line) noexcept;
-
-// The same test for a text whose two-byte characters are not GBK's: only a
-// line whose first 8 bytes are ASCII can be a timing line.
-bool is_ascii_timing_line(std::string_view line) noexcept;
 
 }  // namespace bigsub

@@ -42,8 +42,8 @@ inline constexpr std::string_view kPromoFontLatin = "SimSun";
 struct StyleTags {
     ByteText style;
     ByteText promo;
-    // The font-size text both were built from, for conversions that write
-    // the tags in another encoding or form.
+    // The font-size text both were built from: what a conversion takes,
+    // building the tags again in the file's own code page and form.
     ByteText size;
 
     bool operator==(const StyleTags&) const = default;

@@ -75,5 +75,19 @@ TEST(CommandLine, WhatIsNotOursIsAUsageError) {
     }
 }
 
+// The preview is the Linux batch command's: a window says so plainly.
+TEST(CommandLine, APreviewAskedOfTheWindowNamesTheLinuxCommand) {
+    for (const std::vector<std::string_view>& arguments :
+         std::vector<std::vector<std::string_view>>{{"--preview", "p.png", "film.srt"},
+                                                    {"--preview=p.png", "film.srt"},
+                                                    {"--preview-size", "1280x720"}}) {
+        const CommandLine line = parse(arguments);
+        EXPECT_EQ(line.action, Action::usage_error);
+        EXPECT_NE(line.text.find("the preview needs the Linux command, bigsub-cli --preview"),
+                  std::string::npos)
+            << line.text;
+    }
+}
+
 }  // namespace
 }  // namespace bigsub

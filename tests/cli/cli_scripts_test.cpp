@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli.h"
@@ -35,7 +36,7 @@ const std::string kScript =
     "Style: Default,Arial,20,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,2,"
     "1,2,10,10,10,1\r\n\r\n[Events]\r\n"
     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n"
-    "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\pos(10,20)\\fs30}\xE4\xBD\xA0\xE5\xA5\xBD"
+    "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\an8\\fs30}\xE4\xBD\xA0\xE5\xA5\xBD"
     "\r\n";
 
 std::string utf16le(const std::string& utf8) {
@@ -126,6 +127,8 @@ TEST_F(CliScripts, BadValuesAreUsageErrors) {
         {"--scale", "150", "--no-captions"},
         {"--scale", "150", "--line-ends", "any"},
         {"--scale", "150", "--overwrite"},
+        {"--scale-signs"},
+        {"--undo", "--scale-signs"},
     };
     for (std::vector<std::string> args : cases) {
         const std::string shown = ::testing::PrintToString(args);
@@ -192,6 +195,48 @@ TEST_F(CliScripts, WhatCannotBeScaledOrUndoneIsLeftExactlyAsItWas) {
 }
 
 #ifndef _WIN32
+// A typeset sign is kept and said so; a script already as asked is not
+// written again (same file, same inode); a folder's undo counts the scripts
+// BigSub never scaled as unchanged.
+TEST_F(CliScripts, SignsAreKeptAndAScriptAsAskedIsLeftUntouched) {
+    const std::string signed_script =
+        kScript + "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\pos(10,20)}sign\r\n";
+    const std::string a = file("a.ass", signed_script);
+    const std::string b = file("b.ass", kScript);
+    // The file's identity and time stamp, to the nanosecond.
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return std::tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    Outcome r = run({"--scale", "150", a});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "1 style, 1 override scaled to 150%, 1 sign kept as they were: " + a + "\n");
+    const std::string once = slurp(a);
+    EXPECT_NE(once.find("{\\fs20\\bord2\\shad1}{\\pos(10,20)}sign"), std::string::npos) << once;
+    const auto before = inode(a);
+    r = run({"--scale", "150%", a});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "1 style, 1 override scaled to 150%, 1 sign kept as they were, unchanged: " +
+                         a + "\n");
+    EXPECT_EQ(inode(a), before);
+    EXPECT_EQ(slurp(a), once);
+
+    r = run({"--scale", "150", "--scale-signs", a});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err,
+              "1 style, 1 override scaled to 150% (the earlier scale replaced): " + a + "\n");
+    EXPECT_EQ(slurp(a),
+              scale_script(signed_script, 150, {}, std::nullopt, SignScaling::whole).output);
+
+    r = run({"--undo", "-r", dir_.string()});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.err,
+              "undone: " + a + "\nnothing to undo: " + b + "\n1 undone, 0 failed, 1 unchanged\n");
+    EXPECT_EQ(slurp(a), signed_script);
+    EXPECT_EQ(slurp(b), kScript);
+}
+
 // A script behind a link is changed where the link points and the link
 // stays; a pipe named like a script is refused at once, never waited on.
 TEST_F(CliScripts, ALinkStaysALinkAndAPipeIsRefusedWithoutWaiting) {

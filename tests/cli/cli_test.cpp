@@ -269,7 +269,7 @@ TEST_F(Cli, OptionsReachTheConversionForEveryEncoding) {
         EXPECT_EQ(r.status, kExitOk) << r.err;
         EXPECT_EQ(r.err,
                   "size 40: Chinese text 10.9% of the picture height\n1 timing lines: " + a + "\n");
-        const ConvertedFile expected = convert_file(input, options);
+        const ConvertedOutput expected = convert_file(input, options);
         ASSERT_TRUE(expected.ok);
         EXPECT_EQ(slurp(a), expected.output);
         EXPECT_NE(slurp(a), input);
@@ -382,7 +382,7 @@ TEST_F(Cli, ConvertingAgainWithOtherOptionsEqualsConvertingOnce) {
             const Outcome r = run(args2);
             EXPECT_EQ(r.status, kExitOk) << shown << r.err;
             args2.pop_back();
-            const ConvertedFile once = convert_file(input.bytes, options_from(args2));
+            const ConvertedOutput once = convert_file(input.bytes, options_from(args2));
             ASSERT_TRUE(once.ok) << shown;
             EXPECT_EQ(slurp(a), once.output) << shown;
             // Once more with the same options: nothing to write.

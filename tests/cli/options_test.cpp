@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "core/codecs/codec.h"
 
 namespace bigsub {
 namespace {
@@ -41,6 +44,37 @@ TEST(OptionRows, EveryOptionIsInTheHelpTheManualPageAndTheReadme) {
         const std::string name(long_spelling(row));
         EXPECT_NE(plain_man.find(name), std::string::npos) << name << " is not in the manual page";
         EXPECT_NE(readme.find(name), std::string::npos) << name << " is not in the README";
+    }
+}
+
+// The code pages --encoding takes are listed from their rows in --help;
+// the manual page and the README list them by hand, so each is checked here.
+TEST(OptionRows, EveryCodePageIsInTheHelpTheManualPageAndTheReadme) {
+    std::string man;
+    const std::string raw_man = slurp(BIGSUB_MAN_PAGE);
+    for (std::size_t i = 0; i < raw_man.size(); ++i) {
+        if (raw_man.compare(i, 2, "\\-") == 0) ++i;
+        man += raw_man[i];
+    }
+    const std::string readme = slurp(BIGSUB_README);
+    const std::string help = options_help(kBatchProgram);
+    const std::string man_encoding = man.substr(man.find("--encoding \" NAME\""));
+    const std::string readme_encoding = readme.substr(readme.find("- `--encoding NAME`"));
+    for (const Codec& codec : all_codecs()) {
+        if (codec.encoding == Encoding::utf8_bom) continue;
+        const std::string name(codec.name);
+        // Whole names: "windows-1252," not the start of another.
+        const auto listed = [&name](const std::string& text) {
+            for (std::size_t at = text.find(name); at != std::string::npos;
+                 at = text.find(name, at + 1)) {
+                const char after = at + name.size() < text.size() ? text[at + name.size()] : ' ';
+                if (!std::isalnum(static_cast<unsigned char>(after))) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(listed(help)) << name << " is not in --help";
+        EXPECT_TRUE(listed(man_encoding.substr(0, 700))) << name << " is not in the manual page";
+        EXPECT_TRUE(listed(readme_encoding.substr(0, 500))) << name << " is not in the README";
     }
 }
 

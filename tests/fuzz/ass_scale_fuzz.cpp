@@ -2,7 +2,8 @@
 // percentage, the look and a byte order mark; three pieces of the input go
 // into a script's info, style and event lines and the rest follows them.
 // Nothing may crash; a scale that succeeds must undo to exactly the script,
-// and scaling it again must equal scaling the script once.
+// scaling it again must equal scaling the script once, and scaling it to
+// what it already is must change nothing; with signs kept and scaled whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,16 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const double percent = 10 + (pick >> 5) * 45.5;  // never 100
     if (is_scaled_script(script)) return 0;
 
-    const ScaledScript scaled = scale_script(script, percent, look);
-    if (!scaled.ok) {
-        require(scaled.output.empty() && !scaled.error.empty(), "a refused scale says why");
-        return 0;
+    for (const SignScaling signs : {SignScaling::kept, SignScaling::whole}) {
+        const ScaledScript scaled = scale_script(script, percent, look, std::nullopt, signs);
+        if (!scaled.ok) {
+            require(scaled.output.empty() && !scaled.error.empty(), "a refused scale says why");
+            continue;
+        }
+        const UndoneScript undone = undo_script_scale(scaled.output);
+        require(undone.outcome == UndoneScript::Outcome::undone && undone.output == script,
+                "undo gives back the script's bytes");
+        const ScaledScript again = scale_script(scaled.output, 200, {});
+        const ScaledScript once = scale_script(script, 200, {});
+        require(again.ok && once.ok && again.output == once.output, "scaling again starts afresh");
+        const ScaledScript same = scale_script(scaled.output, percent, look, std::nullopt, signs);
+        require(same.ok && same.unchanged, "scaling to what it is changes nothing");
     }
-    const UndoneScript undone = undo_script_scale(scaled.output);
-    require(undone.outcome == UndoneScript::Outcome::undone && undone.output == script,
-            "undo gives back the script's bytes");
-    const ScaledScript again = scale_script(scaled.output, 200, {});
-    const ScaledScript once = scale_script(script, 200, {});
-    require(again.ok && once.ok && again.output == once.output, "scaling again starts afresh");
     return 0;
 }

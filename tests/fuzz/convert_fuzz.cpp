@@ -19,6 +19,7 @@
 #include "core/forms/unconvert.h"
 #include "core/srt/date_time.h"
 #include "core/srt/srt_cues.h"
+#include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
 #include "core/text/byte_text.h"
 #include "core/text/full_width.h"
@@ -76,7 +77,7 @@ void file_forms(std::string_view data) {
     static const std::string_view kBoms[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
     const std::string input = std::string(kBoms[(pick >> 5) % 4]) + std::string(data);
 
-    const ConvertedFile result = convert_file(input, options);
+    const ConvertedOutput result = convert_file(input, options);
     if (!result.ok) {
         require(result.output.empty() && !result.error.empty(), "a refusal says why, puts nothing");
         return;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Scaled .ass scripts in a real renderer: FFmpeg's subtitles filter (libass)
 # must draw a script scaled by 150% about 1.5 times as tall, keep a
-# positioned sign where it was, draw the box of --box, and scaling again and
-# undoing must give exactly the bytes of scaling the original once and of
-# the original.
+# positioned sign as it was (with --scale-signs, grow it where it was), draw
+# the box of --box, and scaling again and undoing must give exactly the
+# bytes of scaling the original once and of the original.
 #   tests/render/scale_check.sh BUILD_DIR [KEEP_DIR]
 # With KEEP_DIR the rendered frames are left there to look at.
 set -euo pipefail
@@ -58,10 +58,15 @@ read -r caption1 _ < <(drawn script.ass 1)
 read -r sign1 sign_box1 < <(drawn script.ass 1.5)
 ratio=$((caption1 * 100 / caption0))
 check "caption drawn $caption1 px high against $caption0 px ($ratio%)" "within $ratio 135 165"
-ratio=$((sign1 * 100 / sign0))
-check "sign drawn $sign1 px high against $sign0 px ($ratio%)" "within $ratio 135 165"
+check "sign kept as it was: $sign1 px high against $sign0 px" "[ $sign1 -eq $sign0 ]"
+# With --scale-signs the sign grows too, around its \pos.
+cp original.ass signs.ass
+"$cli" --scale 150 --scale-signs signs.ass
+read -r sign2 sign_box2 < <(drawn signs.ass 1.5)
+ratio=$((sign2 * 100 / sign0))
+check "--scale-signs: sign drawn $sign2 px high against $sign0 px ($ratio%)" "within $ratio 135 165"
 read -r x0 y0 < <(centre "$sign_box0")
-read -r x1 y1 < <(centre "$sign_box1")
+read -r x1 y1 < <(centre "$sign_box2")
 check "sign stays at its position: centre $x1,$y1 against $x0,$y0" \
     "[ \$((x1 - x0)) -ge -3 ] && [ \$((x1 - x0)) -le 3 ] && [ \$((y1 - y0)) -ge -3 ] && [ \$((y1 - y0)) -le 3 ]"
 

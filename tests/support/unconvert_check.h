@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/forms/file_conversion.h"
-#include "core/srt/date_time.h"
+#include "core/srt/timing_line.h"
 #include "core/text/line_reader.h"
 
 namespace bigsub::test_support {

@@ -220,7 +220,7 @@ TEST_F(Flow, Utf8AndUtf16FilesAreShownAndWrittenInTheirOwnEncoding) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(messages()[2 * i].text, confirmation_text(1)) << i;
         EXPECT_EQ(messages()[2 * i + 1].text, kWriteSucceeded) << i;
-        const ConvertedFile expected = convert_file(files[i], ConversionOptions{});
+        const ConvertedOutput expected = convert_file(files[i], ConversionOptions{});
         EXPECT_EQ(slurp(paths[i]), expected.output) << i;
         EXPECT_NE(expected.output, files[i]) << i;
     }

@@ -50,7 +50,34 @@ Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\pos(320,50)\an5\fs16\t(0,500,\f
 fontname: a.ttf
 )";
 
+// Scaled: the sign and the style only it uses are kept as they are.
 const std::string kScript150 = R"([Script Info]
+; BigSub scale 150%, signs kept, 10 values)" +
+                               kNote + R"(; BigSub was 20,2,1,10,30,2,1,12.5,+2,0
+; the fansub's own comment
+Title: test
+ScriptType: v4.00+
+PlayResX: 640
+PlayResY: 360
+
+[V4+ Styles]
+Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding
+Style: Default,Arial,30,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,3,1.5,2,10,10,15,1
+Style: Sign,Arial,13,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,0,0,5,10,10,7,1
+
+[Events]
+Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+Comment: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\fs99}kept
+Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\fs45\bord3\shad1.5}Big\N{\fscx120\fsp2\fs18.75}small \fs20 {\fs+3\bord0}
+Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\pos(320,50)\an5\fs16\t(0,500,\fs24)}Sign {unclosed \fs10
+
+[Fonts]
+fontname: a.ttf
+)";
+
+// The same scaled by a version that scaled signs like every line, and
+// wrote no count: its record is still read.
+const std::string kScript150Legacy = R"([Script Info]
 ; BigSub scale 150%)" + kNote + R"(; BigSub was 20,2,1,10,13,0,0,7,30,2,1,12.5,+2,0,16,24
 ; the fansub's own comment
 Title: test
@@ -85,7 +112,8 @@ Dialogue: 0,0:00:00.00,0:00:01.00,Top,{\fs10}a,b {\shad2\xbord1\yshad-1}
 )";
 
 const std::string kReordered200 = R"([Script Info]
-; BigSub scale 200%)" + kNote + R"(; BigSub was 24,30,1.5,0.5,10,2,1,-1
+; BigSub scale 200%, signs kept, 8 values)" +
+                                  kNote + R"(; BigSub was 24,30,1.5,0.5,10,2,1,-1
 ScriptType: v4.00+
 [V4+ Styles]
 Format: Name,Fontsize,MarginV,Fontname,Outline,Shadow,PrimaryColour
@@ -109,7 +137,8 @@ Dialogue: Marked=0,0:00:01.00,0:00:02.00,Default,NTP,0000,0000,0000,,{\fs20}Hi
 )";
 
 const std::string kSsa150Box = R"([Script Info]
-; BigSub scale 150%, box)" + kNote +
+; BigSub scale 150%, box, signs kept, 8 values)" +
+                               kNote +
                                R"(; BigSub was 18,65535,0,1,2,2,12,20
 ScriptType: v4.00
 
@@ -132,7 +161,7 @@ Dialogue: 0,0:00:00.00,0:00:01.00,A,,0,0,0,,{\bord1}x
 )";
 
 const std::string kLook120 = R"([Script Info]
-; BigSub scale 120%, outline 4, shadow 0, opaque box, margin 40)" +
+; BigSub scale 120%, outline 4, shadow 0, opaque box, margin 40, signs kept, 8 values)" +
                              kNote +
                              R"(; BigSub was 20,&H00102030,&H80000000,1,2,1,10,1
 [V4+ Styles]
@@ -155,7 +184,7 @@ const std::string kGbk =
     "bord5\\fs20}" +
     kGbkText + "\x91\x7B\\fs20}\n";
 const std::string kGbk200 =
-    "[Script Info]\n; BigSub scale 200%" + kNote +
+    "[Script Info]\n; BigSub scale 200%, signs kept, 5 values" + kNote +
     "; BigSub was 20,2,1,10,20\n"
     "[V4+ Styles]\n"
     "Style: \xBA\xDA,\xBA\xDA\xCC\xE5,40,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,"
@@ -177,7 +206,7 @@ const std::string kBig5 =
     "bord5\\fs20}" +
     kBig5Text + "\r\n";
 const std::string kBig5150 =
-    "[Script Info]\r\n; BigSub scale 150%" + crlf(kNote) +
+    "[Script Info]\r\n; BigSub scale 150%, signs kept, 5 values" + crlf(kNote) +
     "; BigSub was 18,2,2,12,20\r\n[V4 Styles]\r\n"
     "Style: Default,\xBC\xD0\xB7\xA2\xC5\xE9,27,16777215,65535,65535,0,-1,0,1,3,3,2,30,30,18,0,"
     "136\r\n[Events]\r\n"
@@ -196,7 +225,7 @@ const std::string kSjis =
     "bord5\\fs20}" +
     kSjisText + "{\\fs20}\n";
 const std::string kSjis200 =
-    "[Script Info]\n; BigSub scale 200%" + kNote +
+    "[Script Info]\n; BigSub scale 200%, signs kept, 2 values" + kNote +
     "; BigSub was 20,20\n[Events]\nDialogue: 0,0:00:00.00,0:00:01.00,A,,0,0,0,,{\\fn\x95\x5C"
     "bord5\\fs40}" +
     kSjisText + "{\\fs40}\n";
@@ -308,11 +337,11 @@ TEST(UndoScriptScale, RefusesAScaledScriptWhoseValuesWereEditedSince) {
         {"a style's size", edited("Arial,30,", "Arial,31,")},
         {"an override", edited("\\fs45", "\\fs46")},
         {"an override removed", edited("\\fs45", "")},
-        {"an override added", edited("Sign {", "Sign {\\fs1}{")},
+        {"an override added", edited("Big\\N", "Big{\\fs1}\\N")},
         {"a style added",
          edited("\n\n[Events]", "\nStyle: X,Arial,5,,,,,,,,,,,,,,,,,,,,\n\n[Events]")},
-        {"a value dropped from the record", edited(",16,24\n", ",16\n")},
-        {"a damaged record head", edited("scale 150%", "scale 150")},
+        {"a value dropped from the record", edited(",+2,0\n", ",+2\n")},
+        {"a record head with another count", edited("10 values", "9 values")},
     };
     for (const auto& c : cases) {
         const UndoneScript undone = undo_script_scale(c.text);
@@ -366,7 +395,8 @@ TEST(ScaleScript, ValuesBeforeScriptInfoAndOddNumbersStayAsTheyAre) {
 TEST(ScaleScript, ABoxGetsAnOutlineToReachAroundTheText) {
     AssLook box;
     box.box = AssBox::half_transparent;
-    const std::string scaled = scale_script(kScript, 150, box).output;
+    const std::string scaled =
+        scale_script(kScript, 150, box, std::nullopt, SignScaling::whole).output;
     // Sign had no outline, so no box would be drawn; Default's 3 stays.
     EXPECT_NE(scaled.find("Style: Sign,Arial,19.5,&H00FFFFFF,&H000000FF,&H80000000,&H80000000,0,0,"
                           "0,0,100,100,0,0,3,2,0,5,10,10,11,1\n"),
@@ -374,7 +404,8 @@ TEST(ScaleScript, ABoxGetsAnOutlineToReachAroundTheText) {
         << scaled;
     EXPECT_NE(scaled.find(",3,3,1.5,2,10,10,15,1\n"), std::string::npos);
     box.outline = 0;  // asked for: no box in libass, but what was asked
-    EXPECT_NE(scale_script(kScript, 150, box).output.find(",3,0,0,5,10,10,11,1\n"),
+    EXPECT_NE(scale_script(kScript, 150, box, std::nullopt, SignScaling::whole)
+                  .output.find(",3,0,0,5,10,10,11,1\n"),
               std::string::npos);
 }
 
@@ -397,6 +428,184 @@ TEST(ScaleScript, ManyValuesSpreadOverRecordLinesAndComeBack) {
     EXPECT_EQ(lines, 3u);
     EXPECT_NE(scaled.output.find(",40\r\n; BigSub was 41,"), std::string::npos);
     EXPECT_EQ(undo_script_scale(scaled.output).output, script);
+}
+
+// A typeset script as fansubs make them: a title cut from clip strips, a
+// lyric on a white drawn box, a moving sign, a rotated one with \org, a
+// positioned line and a reset on the dialogue's own style, and dialogue.
+const std::string kTypesetHead = R"([Script Info]
+ScriptType: v4.00+
+PlayResX: 1280
+PlayResY: 720
+
+[V4+ Styles]
+Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding
+Style: Default,Arial,48,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,2,1,2,10,10,30,1
+Style: Title,Arial,60,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,3,0,5,10,10,10,1
+Style: *Lyrics,Arial,36,&H00000000,&H000000FF,&H00FFFFFF,&H80000000,0,0,0,0,100,100,0,0,1,0,0,7,10,10,10,1
+
+[Events]
+Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+)";
+const std::vector<std::string> kTypesetEvents = {
+    "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\fs40}Hello there",
+    "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\pos(640,100)}Placed by hand",
+    "Dialogue: 1,0:00:00.00,0:00:02.00,Title,,0,0,0,,{\\clip(0,200,1280,230)\\pos(640,230)}TITLE",
+    "Dialogue: "
+    "1,0:00:00.00,0:00:02.00,Title,,0,0,0,,{\\pos(640,230)\\iclip(0,230,1280,260)\\c&H0000FF&}"
+    "TITLE",
+    "Dialogue: 0,0:00:00.00,0:00:02.00,Lyrics,,0,0,0,,{\\pos(100,600)\\p1\\c&HFFFFFF&}m 0 0 l 400 "
+    "0 400 60 0 60{\\p0}",
+    "Dialogue: 1,0:00:00.00,0:00:02.00,Lyrics,,0,0,0,,{\\pos(110,605)\\bord0\\fs30\\blur0.6}a "
+    "lyric line",
+    "Dialogue: 0,0:00:00.00,0:00:02.00,Title,,0,0,0,,{\\move(100,100,500,100)\\fs50}moving",
+    "Dialogue: "
+    "0,0:00:00.00,0:00:02.00,Title,,0,0,0,,{\\pos(300,300)\\org(320,320)\\frz30\\fsp2}turned",
+    "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\pos(10,10)}a{\\r\\fs20}b",
+    "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\clip(2,m 0 0 l 200 0 200 200)}unplaced",
+};
+std::string typeset(const std::vector<std::string>& events) {
+    std::string script = kTypesetHead;
+    for (const std::string& event : events) script += event + "\n";
+    return script;
+}
+
+TEST(ScaleScript, KeepsTypesetSignsAndTheStylesOnlyTheyUse) {
+    const std::string script = typeset(kTypesetEvents);
+    const ScaledScript scaled = scale_script(script, 150, {});
+    ASSERT_TRUE(scaled.ok) << scaled.error;
+    // Dialogue grows; every sign keeps its tags, and on the dialogue's own
+    // style gets that style's sizes back, also after a reset.
+    std::vector<std::string> expected = kTypesetEvents;
+    expected[0] = "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\fs60}Hello there";
+    expected[1] =
+        "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\fs48\\bord2\\shad1}{\\pos(640,100)}"
+        "Placed by hand";
+    expected[8] =
+        "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\fs48\\bord2\\shad1}{\\pos(10,10)}a{"
+        "\\r\\fs48\\bord2\\shad1\\fs20}b";
+    expected[9] =
+        "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\fs48\\bord2\\shad1}{\\clip(2,m 0 0 "
+        "l 200 0 200 200)}unplaced";
+    std::string want = typeset(expected);
+    want.replace(want.find("Default,Arial,48"), 16, "Default,Arial,72");
+    want.replace(want.find(",1,2,1,2,10,10,30,1"), 19, ",1,3,1.5,2,10,10,45,1");
+    want.insert(want.find("ScriptType"), "; BigSub scale 150%, signs kept, 5 values" + kNote +
+                                             "; BigSub was 48,2,1,30,40\n");
+    EXPECT_EQ(scaled.output, want);
+    EXPECT_EQ(scaled.styles, 1);
+    EXPECT_EQ(scaled.overrides, 1);
+    EXPECT_EQ(scaled.signs_kept, 9);
+    EXPECT_EQ(undo_script_scale(scaled.output).output, script);
+    // Rescaled from the original, as every script.
+    const ScaledScript again = scale_script(scaled.output, 200, {});
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.output, scale_script(script, 200, {}).output);
+    // A style only signs use is still a style used by dialogue elsewhere.
+    std::vector<std::string> shared = kTypesetEvents;
+    shared.push_back("Dialogue: 0,0:00:00.00,0:00:02.00,Title,,0,0,0,,plain");
+    const ScaledScript sharing = scale_script(typeset(shared), 150, {});
+    ASSERT_TRUE(sharing.ok) << sharing.error;
+    EXPECT_NE(sharing.output.find("Style: Title,Arial,90,"), std::string::npos);
+    EXPECT_NE(sharing.output.find("{\\fs60\\bord3}{\\clip(0,200,1280,230)"), std::string::npos);
+    EXPECT_EQ(undo_script_scale(sharing.output).output, typeset(shared));
+}
+
+TEST(ScaleScript, ScalesSignsWholeAroundTheirAnchorWhenAsked) {
+    const std::string script = typeset(kTypesetEvents);
+    const ScaledScript scaled = scale_script(script, 150, {}, std::nullopt, SignScaling::whole);
+    ASSERT_TRUE(scaled.ok) << scaled.error;
+    const struct {
+        std::string_view from, to;
+    } changes[] = {
+        {"{\\fs40}Hello", "{\\fs60}Hello"},
+        // Clip rectangles, drawings and the \org point grow with the text
+        // around the \pos or \move point, which stays.
+        {"\\clip(0,200,1280,230)\\pos(640,230)", "\\clip(-320,185,1600,230)\\pos(640,230)"},
+        {"\\iclip(0,230,1280,260)", "\\iclip(-320,230,1600,275)"},
+        {"m 0 0 l 400 0 400 60 0 60{", "m 0 0 l 600 0 600 90 0 90{"},
+        {"\\bord0\\fs30\\blur0.6}", "\\bord0\\fs45\\blur0.9}"},
+        {"\\move(100,100,500,100)\\fs50}", "\\move(100,100,500,100)\\fs75}"},
+        {"\\org(320,320)\\frz30\\fsp2}", "\\org(330,330)\\frz30\\fsp3}"},
+        {"{\\pos(10,10)}a{\\r\\fs20}b", "{\\pos(10,10)}a{\\r\\fs30}b"},
+        // No anchor to grow around: kept, on a style that grows.
+        {"{\\clip(2,m 0 0", "{\\fs48\\bord2\\shad1}{\\clip(2,m 0 0"},
+        {"Default,Arial,48,", "Default,Arial,72,"},
+        {",1,2,1,2,10,10,30,1", ",1,3,1.5,2,10,10,45,1"},
+        {"Title,Arial,60,", "Title,Arial,90,"},
+        {",1,3,0,5,10,10,10,1", ",1,4.5,0,5,10,10,15,1"},
+        {"Lyrics,Arial,36,", "Lyrics,Arial,54,"},
+        {",1,0,0,7,10,10,10,1", ",1,0,0,7,10,10,15,1"},
+    };
+    std::string want = script;
+    for (const auto& change : changes) {
+        const std::size_t at = want.find(change.from);
+        ASSERT_NE(at, std::string::npos) << change.from;
+        want.replace(at, change.from.size(), change.to);
+    }
+    EXPECT_EQ(scaled.output.substr(scaled.output.find("\n[V4+"), std::string::npos),
+              want.substr(want.find("\n[V4+")));
+    EXPECT_NE(scaled.output.find("; BigSub scale 150%, signs scaled, "), std::string::npos);
+    EXPECT_EQ(scaled.signs_kept, 1);
+    EXPECT_EQ(undo_script_scale(scaled.output).output, script);
+    // Kept and whole give each other's scripts back through a rescale.
+    const ScaledScript kept = scale_script(scaled.output, 150, {});
+    ASSERT_TRUE(kept.ok) << kept.error;
+    EXPECT_EQ(kept.output, scale_script(script, 150, {}).output);
+}
+
+TEST(ScaleScript, TellsItsRecordFromTheScriptsOwnComments) {
+    const std::string body =
+        "[V4+ Styles]\nStyle: A,Arial,20,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,"
+        "100,0,0,1,2,1,2,10,10,10,1\n[Events]\nDialogue: 0,0,0,A,,0,0,0,,{\\fs20}x\n";
+    for (const std::string own : {
+             "; BigSub scale notes: 150% was too big\n",
+             "; BigSub scale 150% (bigsub-cli --undo gives back the original), by hand\n",
+             "; BigSub scale 150%, signs kept (bigsub-cli --undo gives back the original)\n",
+             "; BigSub was here\n",
+             "; BigSub scale 150%, signs kept, 5 values\n; BigSub was 1,2\n",
+         }) {
+        const std::string script = "[Script Info]\n" + own + "Title: mine\n" + body;
+        EXPECT_FALSE(is_scaled_script(script)) << own;
+        EXPECT_EQ(undo_script_scale(script).outcome, UndoneScript::Outcome::nothing) << own;
+        const ScaledScript scaled = scale_script(script, 150, {});
+        ASSERT_TRUE(scaled.ok) << own << scaled.error;
+        EXPECT_NE(scaled.output.find("; BigSub was 20,2,1,10,20\n" + own + "Title: mine\n"),
+                  std::string::npos)
+            << scaled.output;
+        EXPECT_EQ(undo_script_scale(scaled.output).output, script) << own;
+        const ScaledScript again = scale_script(scaled.output, 200, {});
+        ASSERT_TRUE(again.ok) << own << again.error;
+        EXPECT_EQ(again.output, scale_script(script, 200, {}).output) << own;
+    }
+}
+
+TEST(ScaleScript, AScriptAlreadyAsAskedComesOutUnchanged) {
+    const ScaledScript once = scale_script(kScript, 150, {});
+    ASSERT_TRUE(once.ok);
+    EXPECT_FALSE(once.unchanged);
+    const ScaledScript same = scale_script(once.output, 150, {});
+    ASSERT_TRUE(same.ok) << same.error;
+    EXPECT_TRUE(same.unchanged);
+    EXPECT_EQ(same.output, once.output);
+    for (const auto& [percent, signs] :
+         {std::pair{200.0, SignScaling::kept}, std::pair{150.0, SignScaling::whole}}) {
+        const ScaledScript other = scale_script(once.output, percent, {}, std::nullopt, signs);
+        ASSERT_TRUE(other.ok) << other.error;
+        EXPECT_FALSE(other.unchanged) << percent;
+    }
+    EXPECT_TRUE(scale_script(kScript, 100, {}).unchanged);
+}
+
+TEST(UndoScriptScale, GivesBackAScriptAnEarlierVersionScaled) {
+    // Signs were scaled like every line then; the record says so by what it
+    // lacks.
+    const UndoneScript undone = undo_script_scale(kScript150Legacy);
+    ASSERT_EQ(undone.outcome, UndoneScript::Outcome::undone) << undone.error;
+    EXPECT_EQ(undone.output, kScript);
+    const ScaledScript again = scale_script(kScript150Legacy, 200, {});
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.output, scale_script(kScript, 200, {}).output);
 }
 
 TEST(AssLookValue, GivesAWriterTheSameFieldsAsAScaledScript) {

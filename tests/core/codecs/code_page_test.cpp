@@ -240,7 +240,7 @@ TEST(CodePages, ConvertingKeepsWhatAFileIsReadAs) {
             if (form.output != FormOutput::file_encoding) continue;
             ConversionOptions options;
             options.form = form.form;
-            const ConvertedFile once = convert_file(original, options);
+            const ConvertedOutput once = convert_file(original, options);
             ASSERT_TRUE(once.ok) << once.error;
             EXPECT_EQ(encoding_name(detect_encoding(once.output)), encoding_name(before))
                 << form.name << ": " << original;
@@ -302,7 +302,7 @@ TEST(CodePages, EveryFormKeepsEveryCaptionAndStaysValidInItsCodePage) {
         for (const FormEntry& form : kForms) {
             ConversionOptions options;
             options.form = form.form;
-            const ConvertedFile result = convert_file(c.bytes, options);
+            const ConvertedOutput result = convert_file(c.bytes, options);
             ASSERT_TRUE(result.ok) << c.name << " " << form.name << " " << result.error;
             EXPECT_EQ(result.encoding, c.encoding) << c.name;
             EXPECT_EQ(result.count, 2 - (c.utf8.find("\n2\n") == std::string::npos &&
@@ -334,7 +334,7 @@ TEST(CodePages, EveryFormKeepsEveryCaptionAndStaysValidInItsCodePage) {
 TEST(CodePages, InsertsFallBackToWhatTheCodePageHolds) {
     const std::string french =
         "1\r\n00:00:01,000 --> x\r\nD\xE9j\xE0 vu, caf\xE9 \xE0 l'\xE9t\xE9\r\n";
-    const ConvertedFile braces = convert_file(french, ConversionOptions{});
+    const ConvertedOutput braces = convert_file(french, ConversionOptions{});
     ASSERT_EQ(braces.encoding, Encoding::windows_1252);
     // 黑体 and 宋体 have no place in windows-1252: their Latin names do.
     EXPECT_NE(braces.output.find("{\\3c&Hd22c01&}{\\fnSimHei\\fs30}\r\n"), std::string::npos);
@@ -343,7 +343,7 @@ TEST(CodePages, InsertsFallBackToWhatTheCodePageHolds) {
     // Big5 holds them, in its own bytes (黑 is B6 C2 there, BA DA in GBK).
     ConversionOptions big5;
     big5.encoding = Encoding::big5;
-    const ConvertedFile traditional = convert_file("00:00:01,000 --> x\r\n", big5);
+    const ConvertedOutput traditional = convert_file("00:00:01,000 --> x\r\n", big5);
     EXPECT_NE(traditional.output.find("\\fn\xB6\xC2"), std::string::npos);
     EXPECT_NE(decode_to_utf8(codec_of(Encoding::big5), traditional.output)
                   .find("\\fn\xE9\xBB\x91\xE4\xBD\x93\\fs30"),
@@ -379,7 +379,7 @@ TEST(CodePages, InsertsAreValidInTheStrictCodePagePlayersRead) {
     for (const StrictCase& c : cases) {
         ConversionOptions options;
         options.encoding = c.encoding;
-        const ConvertedFile result = convert_file(many, options);
+        const ConvertedOutput result = convert_file(many, options);
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_TRUE(result.output.starts_with("00:00:01,000 --> x\r\r\n" + c.promo + "\r\n" +
                                               c.style + "\r\n"))
@@ -410,7 +410,7 @@ TEST(CodePages, InsertsAreValidInTheStrictCodePagePlayersRead) {
         ConversionOptions options;
         options.encoding = c.encoding;
         options.font = c.font;
-        const ConvertedFile result = convert_file("00:00:01,000 --> x\r\nA\r\n", options);
+        const ConvertedOutput result = convert_file("00:00:01,000 --> x\r\nA\r\n", options);
         EXPECT_EQ(result.ok, c.bytes != nullptr) << c.font;
         if (c.bytes != nullptr) {
             EXPECT_NE(result.output.find("\\fn" + std::string(c.bytes) + "\\fs30"),
@@ -443,6 +443,23 @@ TEST(CodePages, NamedOnTheCommandLineByAnyOfTheirNames) {
         EXPECT_EQ(codec->encoding, encoding) << name;
     }
     EXPECT_EQ(codec_named("klingon"), nullptr);
+    // Every row is found by its encoding, its name and each of its aliases,
+    // and a Windows code-page number names one row only.
+    for (const Codec& codec : all_codecs()) {
+        EXPECT_EQ(&codec_of(codec.encoding), &codec) << codec.name;
+        EXPECT_EQ(codec_named(codec.name), &codec) << codec.name;
+        for (std::string_view aliases = codec.aliases; !aliases.empty();) {
+            const std::size_t end = std::min(aliases.find(' '), aliases.size());
+            EXPECT_EQ(codec_named(aliases.substr(0, end)), &codec) << aliases.substr(0, end);
+            aliases.remove_prefix(std::min(end + 1, aliases.size()));
+        }
+        for (const Codec& other : all_codecs()) {
+            if (&other != &codec && codec.windows_code_page != 0) {
+                EXPECT_NE(other.windows_code_page, codec.windows_code_page) << codec.name;
+            }
+        }
+        EXPECT_EQ(codec.stepping == Stepping::single_byte, codec.high != nullptr) << codec.name;
+    }
 }
 
 TEST(CodePages, Utf16WithoutItsByteOrderMarkWhenNamed) {
@@ -450,7 +467,7 @@ TEST(CodePages, Utf16WithoutItsByteOrderMarkWhenNamed) {
     append_utf16("00:00:01,000 --> 00:00:02,000\r\nA\r\n", false, text);
     ConversionOptions options;
     options.encoding = Encoding::utf16le;
-    const ConvertedFile result = convert_file(text, options);
+    const ConvertedOutput result = convert_file(text, options);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.count, 1);
     EXPECT_TRUE(result.output.starts_with(text.substr(0, 58)));  // no BOM put before it
@@ -465,52 +482,9 @@ TEST(CodePages, Utf32IsRefusedByName) {
                                                  "1",
                                                  8),
                                      std::string("1\0\0\0\r\0\0\0\n\0\0\0", 12)}) {
-        const ConvertedFile result = convert_file(bytes, ConversionOptions{});
+        const ConvertedOutput result = convert_file(bytes, ConversionOptions{});
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.error.find("UTF-32"), std::string::npos) << result.error;
-    }
-}
-
-const std::string kT1 = "00:00:01,000 --> 00:00:02,000";
-const std::string kT2 = "00:00:03,000 --> 00:00:04,000";
-
-struct LineEndRuleCase {
-    const char* name;
-    std::string text;
-    int timing_lines;
-};
-
-TEST(LineEndRule, FollowsTheFileInEveryForm) {
-    const std::vector<LineEndRuleCase> cases = {
-        {"CR LF", "1\r\n" + kT1 + "\r\nA\r\n\r\n2\r\n" + kT2 + "\r\nB\r\n", 2},
-        {"LF", "1\n" + kT1 + "\nA\n\n2\n" + kT2 + "\nB\n", 2},
-        {"CR", "1\r" + kT1 + "\rA\r\r2\r" + kT2 + "\rB\r", 2},
-        // One CR LF makes the file a CR LF file, as it always was: its lone
-        // LF stays inside the line.
-        {"mixed", "1\r\n" + kT1 + "\nA\r\n", 1},
-        {"none: one line", kT1, 1},
-        {"no index lines", kT1 + "\nA\n\n" + kT2 + "\nB\n", 2},
-    };
-    for (const LineEndRuleCase& c : cases) {
-        // A file with no line end at all gets CR LF after its one line, as
-        // the window always gave it; one with LF or CR gets those.
-        const bool own_ends = c.text.find("\r\n") == std::string::npos &&
-                              c.text.find_first_of("\r\n") != std::string::npos;
-        for (const FormEntry& form : kForms) {
-            ConversionOptions options;
-            options.form = form.form;
-            const ConvertedFile result = convert_file(c.text, options);
-            ASSERT_TRUE(result.ok) << c.name;
-            EXPECT_EQ(result.count, c.timing_lines) << c.name << " " << form.name;
-            if (form.form == Form::ass && c.text.find("\nA\r\n") != std::string::npos) {
-                continue;  // the script reads cues, not the window's lines
-            }
-            if (form.output == FormOutput::file_encoding && own_ends) {
-                // Inserted lines end as the file's own: no CR LF appears.
-                EXPECT_EQ(result.output.find("\r\n"), std::string::npos)
-                    << c.name << " " << form.name;
-            }
-        }
     }
 }
 

@@ -11,7 +11,7 @@
 
 #include "core/codecs/encoding.h"
 #include "core/forms/file_conversion.h"
-#include "core/srt/date_time.h"
+#include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
 #include "tests/support/braces_of.h"
 #include "tests/support/byte_text_extras.h"
@@ -63,7 +63,7 @@ TEST(PromoCaptions, AreOneLineEachAtTheFixedPositions) {
 // Each golden GBK CR LF NAME.srt converts, with the default tags, to the
 // bytes of NAME.braces.expected, and counts one timing line per style line
 // it gained.
-TEST(ConvertSubtitles, GoldenFiles) {
+TEST(BracesPass, GoldenFiles) {
     namespace fs = std::filesystem;
     const auto read = [](const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
@@ -103,7 +103,7 @@ struct ConvertCase {
     std::int32_t count;
 };
 
-TEST(ConvertSubtitles, LineLayoutEdgeCases) {
+TEST(BracesPass, LineLayoutEdgeCases) {
     const std::vector<ConvertCase> cases = {
         {"empty text", "", "", 0},
         {"no line end: one line gains CR LF", "Hello", "Hello\r\n", 0},
@@ -131,7 +131,7 @@ TEST(ConvertSubtitles, LineLayoutEdgeCases) {
     }
 }
 
-TEST(ConvertSubtitles, CaptionsFollowTheirTimingLinesOnly) {
+TEST(BracesPass, CaptionsFollowTheirTimingLinesOnly) {
     // Captions go to the 1st, 157th, 486th, 713th and 1051st timing lines and
     // to no other, however long the file.
     const BracesOutput result = braces_of(cues(1100), kStyle, kPromo);
@@ -148,7 +148,7 @@ TEST(ConvertSubtitles, CaptionsFollowTheirTimingLinesOnly) {
     EXPECT_EQ(result.output, expected);
 }
 
-TEST(ConvertSubtitles, CaptionsAppearOnceEachInTableOrder) {
+TEST(BracesPass, CaptionsAppearOnceEachInTableOrder) {
     const auto positions = [](const std::string& output) {
         std::vector<std::size_t> found;
         for (const PromoCaption& c : promo_captions) {
@@ -174,12 +174,12 @@ TEST(ConvertSubtitles, CaptionsAppearOnceEachInTableOrder) {
     EXPECT_EQ(braces_of(cues(156), kStyle, kPromo).output.find(caption(1)), std::string::npos);
 }
 
-TEST(ConvertSubtitles, StreamedPiecesMakeTheSameOutput) {
+TEST(BracesPass, StreamedPiecesMakeTheSameOutput) {
     // The file conversion hands the pass's pieces on as they come; built
     // whole, they are the same bytes.
     const std::string text = cues(200) + "00:00:01,000 no line end";
     std::string streamed;
-    const FileConversion streaming = convert_file_to(
+    const ConversionReport streaming = convert_file_to(
         text, ConversionOptions{}, [&](std::string_view piece) { streamed.append(piece); });
     const BracesOutput whole = braces_of(text, kStyle, kPromo);
     EXPECT_EQ(streamed, whole.output);
@@ -187,7 +187,7 @@ TEST(ConvertSubtitles, StreamedPiecesMakeTheSameOutput) {
     EXPECT_EQ(streaming.count, 201);
 }
 
-TEST(ConvertSubtitles, UsesTheTagsItIsGiven) {
+TEST(BracesPass, UsesTheTagsItIsGiven) {
     const BracesOutput empty_tags = braces_of("00:00:01,000\r\n", "", "");
     EXPECT_EQ(empty_tags.output, "00:00:01,000\r\r\n" + caption(0) + "\r\n\r\n");
     const BracesOutput custom = braces_of("x\r\n00:00:01,000\r\n00:00:02,000\r\n", "S", "P");
@@ -195,7 +195,7 @@ TEST(ConvertSubtitles, UsesTheTagsItIsGiven) {
               "x\r\n00:00:01,000\r\r\nP" + caption(0) + "\r\nS\r\n00:00:02,000\r\r\nS\r\n");
 }
 
-TEST(ConvertSubtitles, RemovingTheInsertedBlocksGivesBackTheLines) {
+TEST(BracesPass, RemovingTheInsertedBlocksGivesBackTheLines) {
     const std::vector<std::string> pieces = {
         "\r\n",     "\n", "\r", "00:00:01,000 --> 00:00:02,000", "12:34:56", " ", "\xA1",
         "\xB0\xA1", "x",  "1"};

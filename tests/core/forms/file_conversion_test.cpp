@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/forms/braces_pass.h"
+#include "core/forms/forms.h"
 #include "core/style/style_tags.h"
 #include "tests/support/braces_of.h"
 
@@ -68,7 +71,7 @@ TEST(ConvertFile, GbkGivesTodaysBytes) {
         const BracesOutput today = braces_of(text, kStyleTagDefault, kPromoTagDefault);
         ConversionOptions crlf;
         crlf.line_ends = LineEnds::crlf;
-        const ConvertedFile now = convert_file(text, crlf);
+        const ConvertedOutput now = convert_file(text, crlf);
         // A file that holds a CR LF follows that rule without being told.
         if (text.find("\r\n") != std::string::npos) {
             ASSERT_EQ(convert_file(text, ConversionOptions{}).output, today.output) << round;
@@ -130,7 +133,7 @@ TEST(ConvertFile, TagsFollowTheSizeFontAndOutlineOptions) {
         options.size = c.size;
         options.font = c.font;
         options.outline = c.outline;
-        const ConvertedFile result = convert_file("00:00:01,000 x\r\n", options);
+        const ConvertedOutput result = convert_file("00:00:01,000 x\r\n", options);
         ASSERT_TRUE(result.ok) << c.size << result.error;
         EXPECT_EQ(result.output,
                   "00:00:01,000 x\r\r\n" + c.promo + kCaption1 + "\r\n" + c.style + "\r\n")
@@ -159,7 +162,7 @@ TEST(ConvertFile, Utf8IsSplitAtEveryCrLfAndGetsUtf8Inserts) {
     for (const std::string& bom : {std::string(), kBom}) {
         const std::string text = bom + "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + kZhong +
                                  "\r\n00:00:03,000 --> 00:00:04,000\r\n" + kZhong;
-        const ConvertedFile result = convert_file(text, ConversionOptions{});
+        const ConvertedOutput result = convert_file(text, ConversionOptions{});
         ASSERT_TRUE(result.ok);
         EXPECT_EQ(result.encoding, bom.empty() ? Encoding::utf8 : Encoding::utf8_bom);
         EXPECT_EQ(result.count, 2);
@@ -181,7 +184,8 @@ TEST(ConvertFile, Utf16ComesBackInUtf16WithItsBom) {
     const std::string expected = "1\r\n00:00:01,000 --> 00:00:02,000\r\r\n" + kPromoUtf8 +
                                  kCaption1 + "\r\n" + kStyleUtf8 + "\r\n" + kZhong + "\r\n";
     for (const bool big_endian : {false, true}) {
-        const ConvertedFile result = convert_file(to_utf16(text, big_endian), ConversionOptions{});
+        const ConvertedOutput result =
+            convert_file(to_utf16(text, big_endian), ConversionOptions{});
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_EQ(result.encoding, big_endian ? Encoding::utf16be : Encoding::utf16le);
         EXPECT_EQ(result.count, 1);
@@ -191,7 +195,7 @@ TEST(ConvertFile, Utf16ComesBackInUtf16WithItsBom) {
     std::string many;
     for (int i = 0; i < 3000; ++i)
         many += "00:00:01,000 --> 00:00:02,000\r\n" + kZhong + "\r\n\r\n";
-    const ConvertedFile whole = convert_file(to_utf16(many, false), ConversionOptions{});
+    const ConvertedOutput whole = convert_file(to_utf16(many, false), ConversionOptions{});
     std::string utf8_output = convert_file(many, ConversionOptions{}).output;
     EXPECT_EQ(whole.output, to_utf16(utf8_output, false));
 }
@@ -218,7 +222,7 @@ TEST(ConvertFile, RefusesWhatCannotBeWrittenBackWithTheReason) {
             ConversionOptions options = with_form(form);
             options.font = c.font;
             bool put = false;
-            const FileConversion result =
+            const ConversionReport result =
                 convert_file_to(c.bytes, options, [&put](std::string_view) { put = true; });
             if (entry.output == FormOutput::utf8_with_bom && c.font == "\xEB\xA7\x91\xEC\x9D\x80") {
                 EXPECT_TRUE(result.ok);  // the script is UTF-8: any name goes
@@ -296,7 +300,7 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
          "\xC4\xE3\xBA\xC3\xA1\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
     };
     for (const LineEndCase& c : cases) {
-        const ConvertedFile result = convert_file(c.text, options);
+        const ConvertedOutput result = convert_file(c.text, options);
         EXPECT_EQ(result.output, c.output) << c.name;
     }
     // By default a file without CR LF is split at its own line ends; with
@@ -306,9 +310,52 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
     crlf.line_ends = LineEnds::crlf;
     EXPECT_EQ(convert_file("1\n00:00:01,000 --> x\nA\n", crlf).count, 0);
     // UTF-8 with LF: the inserts are UTF-8 and the line end LF.
-    const ConvertedFile utf8 = convert_file(kZhong + "\n00:00:01,000 --> x\n" + kZhong, options);
+    const ConvertedOutput utf8 = convert_file(kZhong + "\n00:00:01,000 --> x\n" + kZhong, options);
     EXPECT_EQ(utf8.output, kZhong + "\n00:00:01,000 --> x\n" + kPromoUtf8 + kCaption1 + "\n" +
                                kStyleUtf8 + "\n" + kZhong + "\n");
+}
+
+const std::string kT1 = "00:00:01,000 --> 00:00:02,000";
+const std::string kT2 = "00:00:03,000 --> 00:00:04,000";
+
+struct LineEndRuleCase {
+    const char* name;
+    std::string text;
+    int timing_lines;
+};
+
+TEST(ConvertFile, LineEndRuleFollowsTheFileInEveryForm) {
+    const std::vector<LineEndRuleCase> cases = {
+        {"CR LF", "1\r\n" + kT1 + "\r\nA\r\n\r\n2\r\n" + kT2 + "\r\nB\r\n", 2},
+        {"LF", "1\n" + kT1 + "\nA\n\n2\n" + kT2 + "\nB\n", 2},
+        {"CR", "1\r" + kT1 + "\rA\r\r2\r" + kT2 + "\rB\r", 2},
+        // One CR LF makes the file a CR LF file, as it always was: its lone
+        // LF stays inside the line.
+        {"mixed", "1\r\n" + kT1 + "\nA\r\n", 1},
+        {"none: one line", kT1, 1},
+        {"no index lines", kT1 + "\nA\n\n" + kT2 + "\nB\n", 2},
+    };
+    for (const LineEndRuleCase& c : cases) {
+        // A file with no line end at all gets CR LF after its one line, as
+        // the window always gave it; one with LF or CR gets those.
+        const bool own_ends = c.text.find("\r\n") == std::string::npos &&
+                              c.text.find_first_of("\r\n") != std::string::npos;
+        for (const FormEntry& form : kForms) {
+            ConversionOptions options;
+            options.form = form.form;
+            const ConvertedOutput result = convert_file(c.text, options);
+            ASSERT_TRUE(result.ok) << c.name;
+            EXPECT_EQ(result.count, c.timing_lines) << c.name << " " << form.name;
+            if (form.form == Form::ass && c.text.find("\nA\r\n") != std::string::npos) {
+                continue;  // the script reads cues, not the window's lines
+            }
+            if (form.output == FormOutput::file_encoding && own_ends) {
+                // Inserted lines end as the file's own: no CR LF appears.
+                EXPECT_EQ(result.output.find("\r\n"), std::string::npos)
+                    << c.name << " " << form.name;
+            }
+        }
+    }
 }
 
 TEST(ConvertFile, FontFormWrapsEachCuesText) {
@@ -330,11 +377,11 @@ TEST(ConvertFile, FontFormWrapsEachCuesText) {
         {"text before any timing line is left alone", "A\r\n", "A\r\n"},
     };
     for (const LineEndCase& c : cases) {
-        const ConvertedFile result = convert_file(c.text, with_form(Form::font));
+        const ConvertedOutput result = convert_file(c.text, with_form(Form::font));
         EXPECT_EQ(result.output, c.output) << c.name;
     }
     // A GBK text gets GBK inserts.
-    const ConvertedFile gbk =
+    const ConvertedOutput gbk =
         convert_file("00:00:01,000 --> x\r\n\xC4\xE3\r\n", with_form(Form::font));
     EXPECT_EQ(gbk.output, "00:00:01,000 --> x\r\n<font face=\"\xCB\xCE\xCC\xE5\" size=\"32\">" +
                               kCaption1 +
@@ -345,7 +392,7 @@ TEST(ConvertFile, FontFormWrapsEachCuesText) {
     options.line_ends = LineEnds::any;
     options.captions = false;
     options.size = "40";
-    const ConvertedFile lf = convert_file("00:00:01,000 --> x\n" + kZhong + "\n", options);
+    const ConvertedOutput lf = convert_file("00:00:01,000 --> x\n" + kZhong + "\n", options);
     EXPECT_EQ(lf.output, "00:00:01,000 --> x\n<font face=\"" + kHeiti + "\" size=\"40\">" + kZhong +
                              "</font>\n");
 }
@@ -357,7 +404,7 @@ TEST(ConvertFile, AssFormIsAScriptWithTheBiggerStyle) {
     const std::string text =
         "1\r\n00:00:01,000 --> 00:00:04,005\r\n\xC4\xE3\xBA\xC3\r\n<i>World</i>\r\n\r\n2\r\n"
         "01:00:05.5 --> 01:00:06,994\r\n{\\an8}<font color=\"#FF8000\">Bye</font>\r\n";
-    const ConvertedFile result = convert_file(text, options);
+    const ConvertedOutput result = convert_file(text, options);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.count, 2);
     const std::string& out = result.output;
@@ -415,7 +462,7 @@ TEST(ConvertFile, AssFormTurnsSrtMarkupIntoTags) {
         {"a<", "a<"},
     };
     for (const auto& [srt, ass] : cases) {
-        const ConvertedFile result =
+        const ConvertedOutput result =
             convert_file("0\r\n0\r\n00:00:01,000 --> 00:00:02,000\r\n" + srt + "\r\n", [] {
                 ConversionOptions o = with_form(Form::ass);
                 o.captions = false;
@@ -435,9 +482,9 @@ TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
         for (const std::string& input : {text, to_utf16(text, false)}) {
             ConversionOptions options = with_form(form);
             options.captions = false;
-            const ConvertedFile without = convert_file(input, options);
+            const ConvertedOutput without = convert_file(input, options);
             options.captions = true;
-            const ConvertedFile with = convert_file(input, options);
+            const ConvertedOutput with = convert_file(input, options);
             EXPECT_EQ(without.count, 1100);
             const std::string needle = input == text || entry.output == FormOutput::utf8_with_bom
                                            ? "bigsub.example"
@@ -457,6 +504,40 @@ TEST(ConvertFile, NoCaptionsLeavesEveryCaptionOut) {
 // the bytes of NAME.FORM.expected. BIGSUB_REWRITE_GOLDEN=1 in the
 // environment writes them afresh instead, for a change of output made on
 // purpose (then read the difference before committing it).
+// tests/golden: NAME.srt, one per code page (made with iconv and Python's
+// codecs, not ours), and NAME.FORM[.OPTION...].expected, what converting it
+// in FORM with the options its name gives writes: size-N, no-captions,
+// outline-RRGGBB, font-NAME. Every NAME.srt has one for each form without
+// options. BIGSUB_REWRITE_GOLDEN=1 writes them anew.
+std::optional<ConversionOptions> options_from_golden_name(std::string_view name) {
+    // NAME.FORM.OPTION....expected
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('.', start), name.size());
+        parts.emplace_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    if (parts.size() < 3 || parts.back() != "expected") return std::nullopt;
+    const std::optional<Form> form = form_named(parts[1]);
+    if (!form) return std::nullopt;
+    ConversionOptions options = with_form(*form);
+    for (std::size_t i = 2; i + 1 < parts.size(); ++i) {
+        const std::string& option = parts[i];
+        if (option.starts_with("size-")) {
+            options.size = option.substr(5);
+        } else if (option == "no-captions") {
+            options.captions = false;
+        } else if (option.starts_with("outline-") && rgb_from_hex(option.substr(8))) {
+            options.outline = *rgb_from_hex(option.substr(8));
+        } else if (option.starts_with("font-")) {
+            options.font = option.substr(5);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
 TEST(ConvertFile, GoldenFilesInEveryForm) {
     namespace fs = std::filesystem;
     const auto read = [](const fs::path& file) {
@@ -464,25 +545,35 @@ TEST(ConvertFile, GoldenFilesInEveryForm) {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     const char* rewrite = std::getenv("BIGSUB_REWRITE_GOLDEN");
+    const bool rewriting = rewrite != nullptr && std::string_view(rewrite) == "1";
     std::size_t compared = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
-        if (entry.path().extension() != ".srt") continue;
-        const std::string input = read(entry.path());
-        for (const FormEntry& form : kForms) {
-            const fs::path expected =
-                fs::path(entry.path()).replace_extension(std::string(form.name) + ".expected");
-            const ConvertedFile result = convert_file(input, with_form(form.form));
-            ASSERT_TRUE(result.ok) << expected.filename() << result.error;
-            if (rewrite != nullptr && std::string_view(rewrite) == "1") {
-                std::ofstream(expected, std::ios::binary) << result.output;
-                continue;
+        if (entry.path().extension() == ".srt") {
+            for (const FormEntry& form : kForms) {
+                const fs::path expected =
+                    fs::path(entry.path()).replace_extension(std::string(form.name) + ".expected");
+                if (rewriting && !fs::exists(expected)) std::ofstream(expected, std::ios::binary);
+                EXPECT_TRUE(fs::exists(expected)) << expected;
             }
-            ASSERT_TRUE(fs::exists(expected)) << expected;
-            EXPECT_EQ(result.output, read(expected)) << expected.filename();
-            ++compared;
         }
     }
-    if (rewrite == nullptr) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".expected")) continue;
+        const std::optional<ConversionOptions> options = options_from_golden_name(name);
+        ASSERT_TRUE(options.has_value()) << "cannot read the options of " << name;
+        const fs::path input =
+            entry.path().parent_path() / (name.substr(0, name.find('.')) + ".srt");
+        const ConvertedOutput result = convert_file(read(input), *options);
+        ASSERT_TRUE(result.ok) << name << result.error;
+        if (rewriting) {
+            std::ofstream(entry.path(), std::ios::binary) << result.output;
+            continue;
+        }
+        EXPECT_EQ(result.output, read(entry.path())) << name;
+        ++compared;
+    }
+    if (!rewriting) {
         EXPECT_GT(compared, 0u);
     }
 }

@@ -20,7 +20,7 @@ namespace {
 using test_support::closed;
 
 std::string convert(const std::string& bytes, const ConversionOptions& options) {
-    const ConvertedFile result = convert_file(bytes, options);
+    const ConvertedOutput result = convert_file(bytes, options);
     EXPECT_TRUE(result.ok) << result.error;
     return result.output;
 }
@@ -119,7 +119,7 @@ TEST(Unconvert, TakesOutExactlyWhatAnyConversionInserted) {
         // its last line is ended) is not one; the conversion's own output
         // is tried below.
         if (unconvert_file(closed(original, first), first).found) continue;
-        const ConvertedFile once = convert_file(original, first);
+        const ConvertedOutput once = convert_file(original, first);
         if (!once.ok) continue;
         ++checked;
         const Unconverted back = unconvert_file(once.output, first);
@@ -135,7 +135,7 @@ TEST(Unconvert, TakesOutExactlyWhatAnyConversionInserted) {
         // Converting again replaces: the same as converting once.
         const std::string again = back.found ? back.original() : once.output;
         // (unless the second font is one the code page cannot hold)
-        const ConvertedFile reference = convert_file(expected, second);
+        const ConvertedOutput reference = convert_file(expected, second);
         if (!reference.ok) continue;
         ASSERT_EQ(convert(again, second), reference.output) << round;
         // Layers stack when the window converts twice (it splits at CR LF

@@ -113,7 +113,7 @@ TEST(LineBreaks, FormsBreakAndUndo) {
             options.break_lines = f.option;
             options.size = "37";
             options.encoding = Encoding::utf8;
-            const ConvertedFile out = convert_file(srt, options);
+            const ConvertedOutput out = convert_file(srt, options);
             ASSERT_TRUE(out.ok) << c.what;
             const std::string_view output(out.output.data(), out.output.size());
             if (f.wanted.empty()) {
@@ -128,8 +128,8 @@ TEST(LineBreaks, FormsBreakAndUndo) {
             // Converted again at another size: as the original would be.
             ConversionOptions other = options;
             other.size = "18";
-            const ConvertedFile again = convert_file(as_view(undone.original()), other);
-            const ConvertedFile direct = convert_file(srt, other);
+            const ConvertedOutput again = convert_file(as_view(undone.original()), other);
+            const ConvertedOutput direct = convert_file(srt, other);
             EXPECT_EQ(again.output, direct.output) << c.what;
         }
         ConversionOptions ass;
@@ -137,7 +137,7 @@ TEST(LineBreaks, FormsBreakAndUndo) {
         ass.size = "37";
         ass.captions = false;
         ass.encoding = Encoding::utf8;
-        const ConvertedFile script = convert_file(srt, ass);
+        const ConvertedOutput script = convert_file(srt, ass);
         std::string ass_line = c.expected;
         for (std::size_t at; (at = ass_line.find('|')) != std::string::npos;)
             ass_line.replace(at, 1, "\\N");
@@ -158,7 +158,7 @@ TEST(LineBreaks, ABreakTheUserWroteStaysThroughUndo) {
         options.form = form;
         options.break_lines = true;
         options.encoding = Encoding::utf8;
-        const ConvertedFile out = convert_file(srt, options);
+        const ConvertedOutput out = convert_file(srt, options);
         const Unconverted undone =
             unconvert_file(std::string_view(out.output.data(), out.output.size()), options);
         EXPECT_EQ(as_view(undone.original()), srt);
@@ -186,7 +186,7 @@ TEST(LineBreaks, TheAssFormKeepsTheSizeInItsStyle) {
     options.size = *named_size("large");
     options.captions = false;
     options.encoding = Encoding::utf8;
-    const ConvertedFile script = convert_file(
+    const ConvertedOutput script = convert_file(
         "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>"
         "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89</i>\r\n\r\n",
         options);

@@ -33,13 +33,22 @@ Lines reference_split(const std::string& text) {
     return lines;
 }
 
+// The lines the fast scanner gives.
+Lines scanned(const std::string& text) {
+    Lines lines;
+    LineScanner scanner(text);
+    std::string_view line;
+    while (scanner.next(line)) lines.emplace_back(line);
+    return lines;
+}
+
 struct SplitCase {
     const char* name;
     std::string text;
     Lines lines;
 };
 
-TEST(SplitLines, CutsAtCrLfByTheSteppingRule) {
+TEST(LineScanner, CutsAtCrLfByTheSteppingRule) {
     const std::vector<SplitCase> cases = {
         {"empty", "", {}},
         {"only CR LF", "\r\n", {""}},
@@ -68,16 +77,18 @@ TEST(SplitLines, CutsAtCrLfByTheSteppingRule) {
         {"lead byte alone", "\xB0", {"\xB0"}},
     };
     for (const SplitCase& c : cases) {
-        EXPECT_EQ(test_support::split_lines(c.text), c.lines) << c.name;
+        EXPECT_EQ(scanned(c.text), c.lines) << c.name;
+        EXPECT_EQ(test_support::split_lines(c.text), c.lines) << "tests' split: " << c.name;
         EXPECT_EQ(reference_split(c.text), c.lines) << "reference: " << c.name;
     }
 }
 
+// The tests' own split reads a text as the window's box holds it.
 TEST(SplitLines, StopsAtAZeroByte) {
     EXPECT_EQ(test_support::split_lines(std::string("A\r\nB\0C\r\nD", 9)), (Lines{"A", "B"}));
 }
 
-TEST(SplitLines, MatchesTheSteppingRuleOnRandomBytes) {
+TEST(LineScanner, MatchesTheSteppingRuleOnRandomBytes) {
     // Bytes drawn mostly from CR, LF, lead bytes and ASCII, where the
     // look-back over runs of high bytes can go wrong.
     const char alphabet[] = {'\r', '\n', 'a', '1', '\xA1', '\xB0', '\xFE', '\x80', '\r', '\n'};
@@ -85,6 +96,7 @@ TEST(SplitLines, MatchesTheSteppingRuleOnRandomBytes) {
     for (int round = 0; round < 20000; ++round) {
         std::string text(random() % 40, ' ');
         for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        ASSERT_EQ(scanned(text), reference_split(text)) << "round " << round;
         ASSERT_EQ(test_support::split_lines(text), reference_split(text)) << "round " << round;
     }
     // Long runs of high bytes, as in lines of Chinese text, of every length
@@ -98,6 +110,7 @@ TEST(SplitLines, MatchesTheSteppingRuleOnRandomBytes) {
             for (std::size_t n = random() % 27; n > 0; --n) text += high[random() % sizeof high];
             text += random() % 2 ? "\r\n" : std::string(1, low[random() % sizeof low]);
         }
+        ASSERT_EQ(scanned(text), reference_split(text)) << "round " << round;
         ASSERT_EQ(test_support::split_lines(text), reference_split(text)) << "round " << round;
     }
 }
