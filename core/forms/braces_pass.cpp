@@ -59,7 +59,9 @@ private:
     LineScanner scanner_;
 };
 
-template <class Lines>
+// With kBreaks false (the window's pass, and the braces form unless asked)
+// the loop is the one it always was, without a test for breaking.
+template <bool kBreaks, class Lines>
 std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view fallback,
                          const Codec& codec, const BracesTags& tags, const PieceSink& put) {
     // What follows a timing line that ends in `block_end`, caption aside;
@@ -97,10 +99,10 @@ std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view f
     while (lines.next(line, end)) {
         last_line_open = end.empty();
         if (line.size() < 9 || !may_begin_time(line[0]) || !is_timing_line_in(codec, line)) {
-            if (tags.room != 0) break_line(line);
+            if constexpr (kBreaks) break_line(line);
             continue;
         }
-        in_cue = true;
+        if constexpr (kBreaks) in_cue = true;
         if (end.empty()) end = fallback;
         const auto line_end = static_cast<std::size_t>(line.data() + line.size() - text.data());
         put(text.substr(copied, line_end - copied));
@@ -132,10 +134,12 @@ std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec
     const std::string_view fallback = first_line_end(text, ends);
     if (ends == LineEnds::crlf && codec.stepping == Stepping::gbk_pairs) {
         GbkCrLfLines lines(text);
-        return braces_lines(text, lines, fallback, codec, tags, put);
+        return tags.room != 0 ? braces_lines<true>(text, lines, fallback, codec, tags, put)
+                              : braces_lines<false>(text, lines, fallback, codec, tags, put);
     }
     LineReader lines(text, ends, codec.stepping == Stepping::gbk_pairs);
-    return braces_lines(text, lines, fallback, codec, tags, put);
+    return tags.room != 0 ? braces_lines<true>(text, lines, fallback, codec, tags, put)
+                          : braces_lines<false>(text, lines, fallback, codec, tags, put);
 }
 
 std::size_t write_braces_form(const FormInput& input, const PieceSink& put) {
