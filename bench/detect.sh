@@ -10,7 +10,8 @@
 # code page does (GBK and GB18030 alike for GBK text, windows-1252 and
 # ISO-8859-15 alike for French without the euro, ...). With folders as
 # arguments, their .srt files are compared too (no right answer known
-# there: the two answers side by side).
+# there: the two answers side by side). Exits 1 when BigSub is right less
+# often than uchardet on some code page and number of cues.
 #
 #   bench/detect.sh [FOLDER...]     (needs python3 and uchardet)
 #   DETECT_FILES_DIR=DIR bench/detect.sh   keeps the made files in DIR
@@ -189,6 +190,7 @@ if wrong:
     print("\n".join(wrong[:40]))
 if lower:
     print("BigSub below uchardet: " + ", ".join(lower))
+    sys.exit(1)
 PY
 
 for folder in "$@"; do

@@ -34,7 +34,8 @@ constexpr std::string_view kUsage =
     "Usage: bigsub-cli [OPTION]... [--] FILE...\n"
     "       bigsub-cli --scale PERCENT [OPTION]... [--] SCRIPT...\n"
     "       bigsub-cli --undo [OPTION]... [--] FILE|SCRIPT...\n"
-    "       bigsub-cli [OPTION]... --recursive FOLDER...\n";
+    "       bigsub-cli [OPTION]... --recursive FOLDER...\n"
+    "       bigsub-cli --preview PICTURE.png [OPTION]... [--] FILE|SCRIPT\n";
 constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
     "timing line it inserts a style tag (font, font size, outline colour) and\n"
@@ -52,7 +53,8 @@ constexpr std::string_view kHelpTail =
     "changed by another program after it was read, or cannot be replaced with its\n"
     "owner, group, mode and attributes kept is left exactly as it was. Converting\n"
     "a converted file first takes out what BigSub put in before, so that it ends\n"
-    "as if converted once; a file that would not change is left untouched.\n"
+    "as if converted once; a file that would not change, or has no timing line,\n"
+    "is left untouched.\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when any failed (the\n"
     "others are still done), 2 for a usage error.\n";

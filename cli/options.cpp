@@ -132,9 +132,9 @@ constexpr OptionRow kRows[] = {
     {.spellings = "--line-ends",
      .takes = OptionTakes::value,
      .value_name = "ENDS",
-     .help = "follow: CR LF when the file has one, else its own LF or CR\n"
-             "(default); crlf: only CR LF ends a line; any: CR LF, LF\n"
-             "and CR all do",
+     .help = "follow: CR LF when most of the file's line ends are, else\n"
+             "its own LF or CR (default); crlf: only CR LF ends a line;\n"
+             "any: CR LF, LF and CR all do",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          const auto named = v ? line_ends_named(*v) : std::nullopt;
          if (!named) return "--line-ends takes follow, crlf or any";

@@ -12,7 +12,7 @@ namespace bigsub {
 namespace {
 
 bool script_failed(const std::string& file, const std::string& why, std::ostream& err) {
-    err << kProgram << ": " << file << ": " << why << '\n';
+    err << kProgram << ": " << shown(file) << ": " << why << '\n';
     return false;
 }
 
@@ -86,7 +86,7 @@ Done scale_script_file(const std::string& file, const ScriptScale& scale,
     } else if (scaled.was_scaled) {
         io.err << " (the earlier scale replaced)";
     }
-    io.err << ": " << file << '\n';
+    io.err << ": " << shown(file) << '\n';
     return scaled.unchanged ? Done::unchanged : Done::changed;
 } catch (const std::bad_alloc&) {
     script_failed(file, "not enough memory; left unchanged", io.err);
@@ -108,11 +108,11 @@ Done undo_scaled_script(const std::string& file, std::optional<Encoding> encodin
             !write_script(file, read, read.bytes, output, io)) {
             return Done::failed;
         }
-        io.err << "nothing to undo: " << file << '\n';
+        io.err << "nothing to undo: " << shown(file) << '\n';
         return Done::unchanged;
     }
     if (!write_script(file, read, undone.output, output, io)) return Done::failed;
-    io.err << "undone: " << file << '\n';
+    io.err << "undone: " << shown(file) << '\n';
     return Done::changed;
 } catch (const std::bad_alloc&) {
     script_failed(file, "not enough memory; left unchanged", io.err);

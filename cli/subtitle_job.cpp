@@ -69,6 +69,7 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     // What BigSub put in on an earlier run is taken out first, so that
     // converting again replaces it instead of stacking on it.
     const Unconverted earlier = unconvert_text(text, options_.conversion);
+    const SubtitleText& source = earlier.found ? earlier.text : text;
 
     // The output goes straight to its writer, piece by piece; it is
     // never held whole next to the input. A file that cannot be
@@ -76,7 +77,7 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     ConversionReport converted;
     converted.ok = true;  // until the conversion says otherwise
     const auto convert_to = [&](const PieceSink& put) {
-        converted = convert_text_to(earlier.text, options_.conversion, put);
+        converted = convert_text_to(source, options_.conversion, put);
         return converted.ok;
     };
     const FormEntry& form = form_entry(options_.conversion.form);
@@ -123,14 +124,15 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
     } else if (output == Output::replace_file) {
         // The new content is compared with the file's as it goes out: a
         // re-run that would write the same bytes gives up the replace,
-        // leaving the file untouched.
+        // leaving the file untouched; so does a file without a timing line
+        // (nothing to enlarge), whatever line end the rule would add.
         SameAs same{read.bytes};
         const auto content = [&](const PieceSink& put) {
             const bool ok = convert_to([&](std::string_view piece) {
                 same(piece);
                 put(piece);
             });
-            unchanged = ok && same.whole();
+            unchanged = ok && (same.whole() || (converted.count == 0 && !earlier.found));
             return ok && !unchanged;
         };
         const WriteResult written = replace_file(read.origin, content);
@@ -145,7 +147,10 @@ Done SubtitleJob::convert_or_throw(const std::string& file, Output output) {
         if (!converted.ok) return fail(file, converted.error);
     }
     progress_.clear();
-    err_ << converted.count << ' ' << form.counted;
+    // "1 timing line", "1 cue"
+    const std::string_view counted =
+        converted.count == 1 ? form.counted.substr(0, form.counted.size() - 1) : form.counted;
+    err_ << converted.count << ' ' << counted;
     if (output == Output::none && dry_run_shows_encoding) {
         err_ << " (" << encoding_name(converted.encoding) << ')';
     }
@@ -206,15 +211,16 @@ Done SubtitleJob::undo_side_file(const std::string& file, Output output) {
     if (!srt.ok) return fail(target, "cannot check it against " + shown(file) + ": " + srt.error);
     // The subtitle file as a conversion with these options takes it, and
     // the side file's own look.
-    const Unconverted earlier =
-        unconvert_text(subtitle_text(srt.bytes, options_.conversion), options_.conversion);
+    const SubtitleText text = subtitle_text(srt.bytes, options_.conversion);
+    const Unconverted earlier = unconvert_text(text, options_.conversion);
+    const SubtitleText& source = earlier.found ? earlier.text : text;
     bool ours = false;
     if (auto options = form.written_with(side.bytes)) {
         for (const bool captions : {true, false}) {
             options->captions = captions;
             SameAs same{side.bytes};
-            const ConversionReport expected = convert_text_to(
-                earlier.text, *options, [&same](std::string_view piece) { same(piece); });
+            const ConversionReport expected =
+                convert_text_to(source, *options, [&same](std::string_view piece) { same(piece); });
             ours = ours || (expected.ok && same.whole());
         }
     }

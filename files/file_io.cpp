@@ -6,6 +6,7 @@
 
 #include "core/codecs/encoding.h"
 #include "files/buffered_writer.h"
+#include "files/create_steps.h"
 #include "files/replace_steps.h"
 
 namespace bigsub {
@@ -77,6 +78,46 @@ WriteResult replace_file(const FileOrigin& origin, const ContentSource& content,
         return result;
     }
     error = steps.sync_folder(origin);
+    if (!error.empty()) {
+        result.failure = WriteResult::Failure::not_synced;
+        result.error = std::move(error);
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+WriteResult create_file(CreateSteps& steps, const ContentSource& content) {
+    WriteResult result;
+    // However the sequence ends, early or by an exception, nothing is left.
+    struct Discard {
+        CreateSteps& steps;
+        ~Discard() { steps.discard(); }
+    } discard{steps};
+    const auto refused = [&result](std::string why, bool exists) {
+        result.failure =
+            exists ? WriteResult::Failure::exists : WriteResult::Failure::left_unchanged;
+        result.error = std::move(why);
+        return result;
+    };
+    bool regular = false;
+    if (const auto why = steps.name_taken(regular)) return refused(*why, regular);
+    std::string error = steps.create_temporary();
+    if (error.empty()) {
+        error =
+            write_content([&steps](std::string_view bytes) { return steps.write(bytes); }, content);
+    }
+    if (error.empty()) error = steps.flush();
+    if (!error.empty()) return refused(std::move(error), false);
+    bool taken = false;
+    error = steps.give_name(taken);
+    if (taken) {
+        // What came meanwhile is said as what it is.
+        const auto why = steps.name_taken(regular);
+        return refused(why.value_or("exists already; left alone"), regular);
+    }
+    if (!error.empty()) return refused(std::move(error), false);
+    error = steps.sync_folder();
     if (!error.empty()) {
         result.failure = WriteResult::Failure::not_synced;
         result.error = std::move(error);

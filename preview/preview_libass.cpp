@@ -375,6 +375,7 @@ DrawnPreview draw_preview(const PreviewRequest& request,
         const Track label = read_track(library.get(), label_script(panel.label, cell_w, band));
         if (label) {
             ass_set_frame_size(renderer.get(), cell_w, band);
+            ass_set_storage_size(renderer.get(), cell_w, band);  // else it is stretched
             canvas.blend(ass_render_frame(renderer.get(), label.get(), 500, &changed), x0, y0,
                          cell_w, band);
         }

@@ -22,7 +22,7 @@ namespace bigsub {
 // page's. Valid UTF-8 with a multi-byte character is UTF-8 unless it reads
 // far better as GBK (an English file with a few GBK characters whose bytes
 // happen to pair like UTF-8).
-Encoding detect_encoding(std::string_view bytes, Encoding first_guess = Encoding::gbk) noexcept;
+Encoding detect_encoding(std::string_view bytes, Encoding first_guess = Encoding::gbk);
 
 // The byte order mark the encoding starts with; empty for ansi and utf8.
 std::string_view byte_order_mark(Encoding encoding) noexcept;

@@ -28,6 +28,9 @@ constexpr double kMargin = 0.25;
 // something typical: a few words. Fewer are what BigSub inserts into an
 // English file (黑体, 宋体), which read as a word of Arabic or Greek too.
 constexpr std::size_t kEnoughBytes = 16;
+// What an alphabetic code page loses per high byte when every run of high
+// bytes is of even length.
+constexpr double kEvenRunsHandicap = 1.0;
 // What text that is mostly common Chinese characters scores per high byte.
 constexpr double kReadsAsChinese = 1.5;
 
@@ -90,12 +93,6 @@ bool in_sorted(const std::array<char32_t, N>& points, char32_t c) noexcept {
     return std::binary_search(points.begin(), points.end(), c);
 }
 
-// Whether a UTF-8 list holds the code point.
-bool listed(std::string_view list, char32_t c) noexcept {
-    char bytes[4];
-    return list.find(std::string_view(bytes, utf8::write(c, bytes))) != std::string_view::npos;
-}
-
 bool is_latin_letter(char32_t c) noexcept {
     return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
 }
@@ -115,23 +112,41 @@ int alphabet(char32_t c) noexcept {
 // A letter two code pages share weighs alike in both, so that they are
 // told apart by the letters they read differently.
 struct Letters {
-    std::string_view most, more;
+    // Sorted, made at compile time.
+    std::array<char32_t, 48> most{}, more{};
+    std::size_t most_count = 0, more_count = 0;
 };
 
-double weighed(const Letters& letters, char32_t c) noexcept {
-    return listed(letters.most, c) ? 3.0 : listed(letters.more, c) ? 1.5 : 0.3;
+consteval Letters letters(std::string_view most, std::string_view more) {
+    Letters made;
+    for (std::size_t i = 0; i < most.size();) made.most[made.most_count++] = utf8::next(most, i);
+    for (std::size_t i = 0; i < more.size();) made.more[made.more_count++] = utf8::next(more, i);
+    std::sort(made.most.begin(), made.most.begin() + static_cast<std::ptrdiff_t>(made.most_count));
+    std::sort(made.more.begin(), made.more.begin() + static_cast<std::ptrdiff_t>(made.more_count));
+    return made;
 }
 
-constexpr Letters kWest = {"éàèçêüöäñáíóúãùÉ", "ôâîûëïßõìòåøæœÀÇÜÖÄÑÁÍÓÚÊÔ"};
-constexpr Letters kCentral = {"áéíóúýöüčřěšžůłąęśćżőűČŘŠŽŁ", "ťďňńźâîăşţđĺľŕäôÁÉÍÓÚÝÖÜŚŻŐŰĎŤŇ"};
+double weighed(const Letters& letters, char32_t c) noexcept {
+    const auto in = [c](const std::array<char32_t, 48>& list, std::size_t count) {
+        return std::binary_search(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count),
+                                  c);
+    };
+    return in(letters.most, letters.most_count)   ? 3.0
+           : in(letters.more, letters.more_count) ? 1.5
+                                                  : 0.3;
+}
+
+constexpr Letters kWest = letters("éàèçêüöäñáíóúãùÉ", "ôâîûëïßõìòåøæœÀÇÜÖÄÑÁÍÓÚÊÔ");
+constexpr Letters kCentral =
+    letters("áéíóúýöüčřěšžůłąęśćżőűľČŘŠŽŁ", "ťďňńźâîăşţđĺŕäôÁÉÍÓÚÝÖÜŚŻŐŰĎŤŇĽ");
 
 double letter_weight(char32_t c, char32_t before, char32_t after, Script script) {
-    static constexpr Letters kTurkish = {"çğıİöşüÇĞÖŞÜ", "âîûé"};
-    static constexpr Letters kBaltic = {"ąčęėįšųūžāēģīķļņõäöü", "ōŗĄČĘĖĮŠŲŪŽĀĒĢĪĶĻŅ"};
-    static constexpr Letters kVietnamese = {"ăđơưâêô", "àáãèéìíòóõùúýÀÁÂĂĐƠƯ"};
-    static constexpr Letters kCyrillic = {"оеаинтсрвлкмдпуя", "ыьгзбчйхжшюцщэфъёіїєґ"};
-    static constexpr Letters kArabic = {"اليمونهرتبعدكف", "ةسحقأإآجخذزشصضطظغثءئؤى"};
-    static constexpr Letters kGreek = {"αοειτνσςρκπμλυηάέίόήύώ", "γδζθξφχψωϊϋ"};
+    static constexpr Letters kTurkish = letters("çğıİöşüÇĞÖŞÜ", "âîûé");
+    static constexpr Letters kBaltic = letters("ąčęėįšųūžāēģīķļņõäöü", "ōŗĄČĘĖĮŠŲŪŽĀĒĢĪĶĻŅ");
+    static constexpr Letters kVietnamese = letters("ăđơưâêô", "àáãèéìíòóõùúýÀÁÂĂĐƠƯ");
+    static constexpr Letters kCyrillic = letters("оеаинтсрвлкмдпуя", "ыьгзбчйхжшюцщэфъёіїєґ");
+    static constexpr Letters kArabic = letters("اليمونهرتبعدكف", "ةسحقأإآجخذزشصضطظغثءئؤى");
+    static constexpr Letters kGreek = letters("αοειτνσςρκπμλυηάέίόήύώ", "γδζθξφχψωϊϋ");
     const bool latin = is_latin_letter(c);
     const bool cyrillic = c >= 0x400 && c <= 0x4FF;
     const bool greek = c >= 0x370 && c <= 0x3FF;
@@ -263,6 +278,8 @@ double plausibility(char32_t c, char32_t before, char32_t after, Encoding encodi
             (b != 0 && letter_case(c) < 0 && letter_case(after) > 0 ? -4.0 : 0.0);
         return letter_weight(c, before, after, script) + context + misplaced;
     }
+    // Spanish opens a sentence with ¡ or ¿.
+    if ((c == 0xA1 || c == 0xBF) && letter_case(after) > 0) return 2.0;
     // Punctuation subtitles use: quotes, dashes, the ellipsis, degrees,
     // the euro, Spanish's opening marks.
     if ((c >= 0x2013 && c <= 0x201E) || c == 0x2026 || c == 0xAB || c == 0xBB || c == 0xB0 ||
@@ -404,7 +421,7 @@ std::vector<const Codec*> race_order(Encoding first_guess) {
 
 }  // namespace
 
-Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept {
+Encoding detect_encoding(std::string_view bytes, Encoding first_guess) {
     if (bytes.starts_with(byte_order_mark(Encoding::utf8_bom))) return Encoding::utf8_bom;
     if (bytes.starts_with(byte_order_mark(Encoding::utf16le))) return Encoding::utf16le;
     if (bytes.starts_with(byte_order_mark(Encoding::utf16be))) return Encoding::utf16be;
@@ -429,6 +446,7 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
         sample = sample.substr(0, sample.rfind('\n') + 1);
     }
     std::size_t high_bytes = 0, longest_run = 0, run = 0;
+    bool all_even = true;
     for (std::size_t i = 0; i <= sample.size(); ++i) {
         if (i < sample.size() && ascii::is_high(sample[i])) {
             ++high_bytes;
@@ -436,6 +454,7 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
             continue;
         }
         longest_run = std::max(longest_run, run);
+        all_even = all_even && run % 2 == 0;
         run = 0;
     }
     if (has_gb18030_four_byte(sample) && is_well_formed(codec_of(Encoding::gb18030), sample)) {
@@ -461,6 +480,9 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
     // A first guess that reads as nothing typical holds no ground: then
     // whatever reads best is taken, however short the text.
     const bool guess_holds = guess_eligible && guess_score.strong > 0;
+    // A short text that reads well in the first guess keeps it: a few words
+    // of another alphabet are no better evidence than a few characters.
+    const bool guess_reads_well = guess_holds && per_byte(guess_score) >= 1.0;
     // Nor does anything else read so well as to beat text that is mostly
     // common Chinese characters: a few of them (the inserted font names in
     // an English file) read as plausibly as a word of any alphabet.
@@ -475,10 +497,13 @@ Encoding detect_encoding(std::string_view bytes, Encoding first_guess) noexcept 
         const bool candidate =
             (double_byte && !only_lone) || codec->stepping == Stepping::single_byte;
         if (!candidate) continue;
-        const double s = per_byte(score(*codec, sample));
+        double s = per_byte(score(*codec, sample));
+        // Runs of high bytes all of even length are a double-byte text's:
+        // an alphabet's words are seldom all of even length.
+        if (codec->stepping == Stepping::single_byte && all_even) s -= kEvenRunsHandicap;
         // A few stray bytes are no evidence: the lead must hold over the text.
         const bool enough =
-            !guess_holds || (high_bytes >= kEnoughBytes &&
+            !guess_holds || ((high_bytes >= kEnoughBytes || !guess_reads_well) &&
                              (s - per_byte(guess_score)) * static_cast<double>(high_bytes) >= 4.0);
         if (s > best_score && enough) {
             best = codec->encoding;

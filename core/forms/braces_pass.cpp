@@ -59,6 +59,9 @@ private:
     LineScanner scanner_;
 };
 
+// `fallback` ends a last line that has none: only the window's split at CR
+// LF does that; with any other split the file's last line stays open, and a
+// timing line there (nothing after it to enlarge) gets no tag.
 // With kBreaks false (the window's pass, and the braces form unless asked)
 // the loop is the one it always was, without a test for breaking.
 template <bool kBreaks, class Lines>
@@ -103,7 +106,13 @@ std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view f
             continue;
         }
         if constexpr (kBreaks) in_cue = true;
-        if (end.empty()) end = fallback;
+        if (end.empty()) {
+            if (fallback.empty()) {
+                ++count;
+                continue;
+            }
+            end = fallback;
+        }
         const auto line_end = static_cast<std::size_t>(line.data() + line.size() - text.data());
         put(text.substr(copied, line_end - copied));
         copied = line_end;
@@ -121,7 +130,7 @@ std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view f
         ++count;
     }
     if (copied < text.size()) put(text.substr(copied));
-    if (last_line_open) put(fallback);
+    if (last_line_open && !fallback.empty()) put(fallback);
     return count;
 }
 
@@ -130,8 +139,8 @@ std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view f
 std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec,
                         const BracesTags& tags, const PieceSink& put) {
     ends = resolve_line_ends(text, ends);
-    // A last line without a line end gets the file's first one.
-    const std::string_view fallback = first_line_end(text, ends);
+    // The window's rule: cut at CR LF, a last line without one gets one.
+    const std::string_view fallback = ends == LineEnds::crlf ? kCrLf : std::string_view();
     if (ends == LineEnds::crlf && codec.stepping == Stepping::gbk_pairs) {
         GbkCrLfLines lines(text);
         return tags.room != 0 ? braces_lines<true>(text, lines, fallback, codec, tags, put)

@@ -1,10 +1,12 @@
 // The font form: the text lines after a timing line, up to a blank line, the
 // next timing line or the index line before it, wrapped in one
 // <font face size>; a caption as a wrapped line of its own before them. No
-// extra CR: the lines end as the file's own do.
+// extra CR: the lines end as the file's own do, and a last line without a
+// line end stays so.
 #include "core/forms/forms.h"
 #include "core/layout/line_breaks.h"
 #include "core/srt/srt_cues.h"
+#include "core/srt/timing_line.h"
 #include "core/text/ascii.h"
 
 namespace bigsub {
@@ -21,7 +23,6 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
     const std::string promo_open =
         "<font face=\"" + inserts.promo_font + "\" size=\"" + inserts.promo_size_number + "\">";
     const LineEnds ends = resolve_line_ends(input.text, input.options.line_ends);
-    const std::string_view fallback = first_line_end(input.text, ends);
     const bool gbk_pairs = input.codec.stepping == Stepping::gbk_pairs;
     std::size_t count = 0;
     bool after_timing = false;
@@ -35,13 +36,12 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
     };
     std::string_view line, end;
     while (reader.next(line, end)) {
-        if (end.empty()) end = fallback;
-        const bool timing = is_timing_line_in(input.codec, line);
+        const bool timing = is_cue_timing_line_in(input.codec, line);
         bool text_line = (after_timing || in_text) && !timing && !ascii::is_blank_line(line);
         if (text_line && in_text && is_index_line(line)) {
             LineReader ahead = reader;
             std::string_view next, next_end;
-            if (ahead.next(next, next_end) && is_timing_line_in(input.codec, next)) {
+            if (ahead.next(next, next_end) && is_cue_timing_line_in(input.codec, next)) {
                 text_line = false;
             }
         }
@@ -66,7 +66,13 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
         after_timing = timing;
         put(line);
         put(end);
+        // A timing line that ends the file without a line end has no line
+        // after it to hold a caption: it stays as it is.
         if (timing) {
+            if (end.empty()) {
+                ++count;
+                continue;
+            }
             if (const std::string* caption = inserts.caption_for(count)) {
                 put(promo_open);
                 put(*caption);

@@ -45,6 +45,13 @@ Shapes shapes_for(const Codec& codec) {
         shapes.promo_fonts.push_back(made.inserts.promo_font);
         shapes.captions.push_back(made.inserts.captions);
     }
+    // The Latin stand-ins, which any file may hold: one converted in a code
+    // page named by hand (windows-1252 for a GBK file) is undone whole in
+    // the code page it reads as.
+    std::array<std::string, 5> latin;
+    for (std::size_t i = 0; i < latin.size(); ++i) latin[i] = promo_captions[i].latin;
+    shapes.promo_fonts.emplace_back(kPromoFontLatin);
+    shapes.captions.push_back(latin);
     return shapes;
 }
 
@@ -190,7 +197,7 @@ public:
         while (reader.next(line, end)) {
             if (end.empty()) continue;  // nothing follows the last line
             if (braces(line, end, reader)) continue;
-            if (timing(line)) font(end, reader);
+            if (cue_timing(line)) font(end, reader);
         }
         if (!found_) return std::nullopt;
         out_.append(text_.substr(copied_));
@@ -323,7 +330,7 @@ private:
     // A text line of the cue as the conversion judged it: `first` right
     // after the timing line; `after` reads on after it.
     bool cue_text(std::string_view line, bool first, const LineReader& after) const {
-        if (ascii::is_blank_line(line) || timing(line)) return false;
+        if (ascii::is_blank_line(line) || cue_timing(line)) return false;
         if (first || !is_digits(line)) return true;
         LineReader ahead = after;
         std::string_view next, next_end;
@@ -337,20 +344,24 @@ private:
                 next.remove_suffix(kFontClose.size());
             }
         }
-        return !timing(next);
+        return !cue_timing(next);
     }
 
     // The same for a line after the cue, which the conversion left as it was.
     bool plain_cue_text(std::string_view line, const LineReader& after) const {
-        if (ascii::is_blank_line(line) || timing(line)) return false;
+        if (ascii::is_blank_line(line) || cue_timing(line)) return false;
         if (!is_digits(line)) return true;
         LineReader ahead = after;
         std::string_view next, next_end;
-        return !(ahead.next(next, next_end) && timing(next));
+        return !(ahead.next(next, next_end) && cue_timing(next));
     }
 
+    // The braces form's timing line, and the font form's.
     bool timing(std::string_view line) const noexcept {
         return is_timing_line_in(*shapes_.codec, line);
+    }
+    bool cue_timing(std::string_view line) const noexcept {
+        return is_cue_timing_line_in(*shapes_.codec, line);
     }
 
     // The font form: a caption line right after the timing line, then the
@@ -417,7 +428,10 @@ ByteBuffer Unconverted::original() const {
     return bytes;
 }
 
-Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& options) {
+namespace {
+
+// Takes the inserts out as the conversion writes them in the text's codec.
+Unconverted unconvert_in(const SubtitleText& file) {
     Unconverted result;
     result.text = file;
     // The conversion writes no such file.
@@ -450,13 +464,101 @@ Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& op
         }
     }
     if (!result.found) return result;
-    // Without a byte order mark, the inserts may have swayed the detection
-    // (the font form's UTF-8 in a plain ASCII file): the original decides.
-    if (!file.named && file.bom.empty()) {
-        result.text.encoding = detect_encoding(current, options.first_guess);
-    }
     result.text.held = std::move(current);
     return result;
+}
+
+// The bytes with what looks like BigSub's inserts set aside (style and
+// caption lines, the font form's wrappers and caption lines), for telling
+// the code page the file had before it was converted: the inserts' own
+// characters (a font name, a caption) must not sway that. Rough on purpose:
+// the exact undo in the code page found comes after.
+std::string set_aside_inserts(std::string_view bytes) {
+    // Detection reads a sample from the first byte of 0x80 or above on: a
+    // megabyte past it is plenty, and a big file is not copied whole.
+    constexpr std::size_t kPastFirstHigh = std::size_t{1} << 20;
+    std::string kept;
+    std::size_t first_high = std::string_view::npos;
+    std::size_t at = 0;
+    while (at < bytes.size() &&
+           (first_high == std::string_view::npos || kept.size() - first_high < kPastFirstHigh)) {
+        std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(at, end - at);
+        const std::size_t next = end < bytes.size() ? end + 1 : end;
+        const std::string_view line_end = bytes.substr(end, next - end);
+        at = next;
+        const bool promo = line.find("igSub") != std::string_view::npos ||
+                           line.find("bigsub.") != std::string_view::npos;
+        if (line.starts_with(kStyleHead) || line.starts_with("{}{\\fn") ||
+            (promo && line.starts_with(kFontHead) && line.ends_with(kFontClose))) {
+            continue;
+        }
+        if (line.starts_with(kFontHead)) {
+            const std::size_t open = line.find("\">");
+            if (open != std::string_view::npos) line.remove_prefix(open + 2);
+        }
+        if (line.ends_with(kFontClose)) line.remove_suffix(kFontClose.size());
+        if (first_high == std::string_view::npos) {
+            const auto high = std::find_if(line.begin(), line.end(), ascii::is_high);
+            if (high != line.end()) {
+                first_high = kept.size() + static_cast<std::size_t>(high - line.begin());
+            }
+        }
+        kept.append(line);
+        kept.append(line_end);
+    }
+    return kept;
+}
+
+}  // namespace
+
+Unconverted unconvert_text(const SubtitleText& file, const ConversionOptions& options) {
+    // A named code page, or one a byte order mark decides, is the original's.
+    if (!file.ok() || file.named || !file.bom.empty()) return unconvert_in(file);
+    Unconverted none;
+    none.text = file;
+    if (file.bytes.find(kStyleHead) == std::string_view::npos &&
+        file.bytes.find(kFontHead) == std::string_view::npos) {
+        return none;
+    }
+    // The inserts are taken out in the code page the original was detected
+    // in, which the inserts themselves may hide (a font name in a few high
+    // bytes can tip a short file to another code page). Each candidate is
+    // tried in turn, most likely first; it holds when the bytes left read
+    // as that same code page, as the conversion saw them.
+    std::optional<Unconverted> first_found;
+    std::vector<Encoding> tried;
+    const auto holds = [&](Encoding candidate) {
+        if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) return false;
+        tried.push_back(candidate);
+        SubtitleText in_candidate = file;
+        in_candidate.encoding = candidate;
+        in_candidate.held.reset();
+        Unconverted result = unconvert_in(in_candidate);
+        if (!result.found) return false;
+        if (detect_encoding(result.text.text(), options.first_guess) == candidate) {
+            first_found = std::move(result);
+            return true;
+        }
+        if (!first_found) first_found = std::move(result);
+        return false;
+    };
+    if (holds(detect_encoding(set_aside_inserts(file.bytes), options.first_guess)) ||
+        holds(file.encoding)) {
+        return std::move(*first_found);
+    }
+    // Every other code page only when the likely ones found inserts that
+    // do not read back.
+    if (first_found) {
+        for (const Codec& codec : all_codecs()) {
+            if (codec.bom.empty() && holds(codec.encoding)) return std::move(*first_found);
+        }
+    }
+    // Nothing reads back as the code page it was found in: the file was
+    // converted in a code page named by hand, which the best guess stands for.
+    if (first_found) return std::move(*first_found);
+    return none;
 }
 
 Unconverted unconvert_file(std::string_view bytes, const ConversionOptions& options) {

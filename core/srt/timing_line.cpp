@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/srt/date_time.h"
+#include "core/srt/srt_cues.h"
 #include "core/text/ascii.h"
 
 namespace bigsub {
@@ -52,6 +53,19 @@ bool is_ascii_timing_line(std::string_view line) noexcept {
 
 bool is_timing_line_in(const Codec& codec, std::string_view line) noexcept {
     return codec.folds_full_width ? is_timing_line(line) : is_ascii_timing_line(line);
+}
+
+bool is_cue_timing_line_in(const Codec& codec, std::string_view line) noexcept {
+    if (is_timing_line_in(codec, line)) return true;
+    // Most lines are text, which starts (after blanks) with neither a digit
+    // nor "-": turned away without reading them.
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos ||
+        !((line[first] >= '0' && line[first] <= '9') || line[first] == '-')) {
+        return false;
+    }
+    std::int64_t start_ms = 0, end_ms = 0;
+    return read_srt_timing(line, start_ms, end_ms);
 }
 
 }  // namespace bigsub

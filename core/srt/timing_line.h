@@ -21,4 +21,9 @@ bool is_ascii_timing_line(std::string_view line) noexcept;
 // every other code page, whose two-byte characters are not GBK's.
 bool is_timing_line_in(const Codec& codec, std::string_view line) noexcept;
 
+// The font form's test, as lenient as players (and the ass form's cue
+// reader): the window's, or any timing line read_srt_timing takes (one-digit
+// fields, negative times, no fraction, ...).
+bool is_cue_timing_line_in(const Codec& codec, std::string_view line) noexcept;
+
 }  // namespace bigsub

@@ -20,7 +20,38 @@ std::size_t find_byte(std::string_view text, char c, std::size_t from) noexcept 
 
 LineEnds resolve_line_ends(std::string_view text, LineEnds ends) noexcept {
     if (ends != LineEnds::follow) return ends;
-    return text.find(kCrLf) != std::string_view::npos ? LineEnds::crlf : LineEnds::any;
+    const std::size_t first_crlf = text.find(kCrLf);
+    if (first_crlf == kNone) {
+        // A text without any line end is one line whichever way it is cut:
+        // the window's rule then gives it its CR LF.
+        return text.find_first_of("\r\n") == kNone ? LineEnds::crlf : LineEnds::any;
+    }
+    // A file whose line ends are mostly lone CRs or LFs, with some CR LFs
+    // among them (an old Mac file with a CR LF at its end, an LF file whose
+    // two-line captions break at CR LF), is cut at its own line ends: CR LF
+    // rules only where CR LFs are at least as many as the others.
+    // Counted without branches in blocks of byte-wide counters, which the
+    // compiler vectorises: a big file is counted at the speed of memory.
+    std::size_t crs = 0, lfs = 0, crlfs = 0;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t last = text.size() - 1;
+    for (std::size_t i = 0; i < last;) {
+        const std::size_t block_end = last - i < 255 ? last : i + 255;
+        unsigned char cr = 0, lf = 0, crlf = 0;
+        for (; i < block_end; ++i) {
+            const unsigned char is_cr = bytes[i] == '\r';
+            cr = static_cast<unsigned char>(cr + is_cr);
+            lf = static_cast<unsigned char>(lf + (bytes[i] == '\n'));
+            crlf = static_cast<unsigned char>(crlf + (is_cr & (bytes[i + 1] == '\n')));
+        }
+        crs += cr;
+        lfs += lf;
+        crlfs += crlf;
+    }
+    crs += bytes[last] == '\r';
+    lfs += bytes[last] == '\n';
+    const std::size_t lone_crs = crs - crlfs;
+    return lone_crs + (lfs - crlfs) > crlfs ? LineEnds::any : LineEnds::crlf;
 }
 
 LineReader::LineReader(std::string_view text, LineEnds ends, bool gbk_pairs) noexcept

@@ -8,9 +8,11 @@
 namespace bigsub {
 
 enum class LineEnds {
-    follow,  // as the file has them: CR LF when it holds one, else LF and lone CR
-    crlf,    // only CR LF ends a line; a lone CR or LF stays inside it
-    any,     // CR LF, LF and a lone CR each end a line
+    // As the file has them: CR LF when at least half of its line ends are CR
+    // LF (or it has no line end at all), else LF and lone CR.
+    follow,
+    crlf,  // only CR LF ends a line; a lone CR or LF stays inside it
+    any,   // CR LF, LF and a lone CR each end a line
 };
 
 // The rule `follow` comes to for this text: crlf or any.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "files/buffered_writer.h"
+#include "files/create_steps.h"
 #include "files/file_io.h"
 #include "files/posix/posix_files.h"
 #include "files/posix/posix_identity.h"
@@ -505,85 +506,118 @@ WriteResult refused(std::string why, bool exists) {
     return result;
 }
 
-// Gives the name in the folder to a new file with the content, complete or
-// not at all: a file of that name, there before or come meanwhile, is never
-// replaced, and a run that dies on the way leaves nothing under that name.
-WriteResult create_in(int folder, const std::string& name, const ContentSource& content) {
-    bool regular = false;
-    if (const auto why = name_taken(folder, name, regular)) return refused(*why, regular);
-    remove_stale_temporaries(folder);
+// Creating a name in a folder, complete or not at all: a file of that name,
+// there before or come meanwhile, is never replaced, and a run that dies on
+// the way leaves nothing under that name (the temporary file has none until
+// it is complete, where the system allows).
+class PosixCreateSteps final : public CreateSteps {
+public:
+    // `folder` stays the caller's, open until `discard`.
+    PosixCreateSteps(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
 
-    Fd file;
-    std::string temporary;  // the temporary file's name, while it has one
-    bool unnamed = false;
+    std::optional<std::string> name_taken(bool& regular) override {
+        return bigsub::name_taken(folder_, name_, regular);
+    }
+
+    std::string create_temporary() override {
+        remove_stale_temporaries(folder_);
 #ifdef O_TMPFILE
-    if (::access("/proc/self/fd", X_OK) == 0) {
-        file.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-        unnamed = file.valid();
-        if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return refused(system_error("cannot create", errno), false);
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            file_.reset(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            if (file_.valid()) return {};
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                return system_error("cannot create", errno);
+            }
         }
-    }
 #endif
-    for (int attempt = 0; !unnamed && attempt < 100 && !file.valid(); ++attempt) {
-        std::string candidate = temporary_name();
-        file.reset(
-            ::openat(folder, candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
-        if (file.valid()) {
-            temporary = std::move(candidate);
-        } else if (errno != EEXIST) {
-            break;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string candidate = temporary_name();
+            file_.reset(::openat(folder_, candidate.c_str(),
+                                 O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+            if (file_.valid()) {
+                temporary_ = std::move(candidate);
+                return {};
+            }
+            if (errno != EEXIST) break;
         }
+        return system_error("cannot create", errno);
     }
-    if (!file.valid()) return refused(system_error("cannot create", errno), false);
-    // However this ends, early or by an exception, the temporary name goes.
-    struct RemoveTemporary {
-        int folder;
-        std::string& name;
-        ~RemoveTemporary() {
-            if (!name.empty()) (void)::unlinkat(folder, name.c_str(), 0);
-        }
-    } remove_temporary{folder, temporary};
 
-    std::string error = write_content(
-        [&file](std::string_view bytes) { return write_all(file.get(), bytes); }, content);
-    if (error.empty() && ::fsync(file.get()) != 0) error = system_error("cannot write", errno);
-    if (!error.empty()) return refused(std::move(error), false);
+    std::string write(std::string_view bytes) override {
+        return write_all(file_.get(), bytes);
+    }
 
-    int named = -1;
-    if (unnamed) {
-        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-        named = ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
-    } else {
-        if (const int closed = file.close(); closed != 0) {
-            return refused(system_error("cannot write", closed), false);
-        }
-        named = ::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
-        if (named == 0) {
-            temporary.clear();
-        } else if (errno == EINVAL || errno == ENOSYS) {
-            // A file system that cannot rename without replacing: a new link
-            // never replaces either, and the temporary name then goes.
-            named = ::linkat(folder, temporary.c_str(), folder, name.c_str(), 0);
-        }
+    std::string flush() override {
+        if (::fsync(file_.get()) != 0) return system_error("cannot write", errno);
+        return {};
     }
-    if (named != 0) {
-        const int failed = errno;
-        if (failed == EEXIST) {
-            const auto why = name_taken(folder, name, regular);
-            return refused(why.value_or("exists already; left alone"), regular);
+
+    std::string give_name(bool& taken) override {
+        int named = -1;
+        if (temporary_.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+            named = ::linkat(AT_FDCWD, self.c_str(), folder_, name_.c_str(), AT_SYMLINK_FOLLOW);
+        } else {
+            if (const int closed = file_.close(); closed != 0) {
+                return system_error("cannot write", closed);
+            }
+            named =
+                ::renameat2(folder_, temporary_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE);
+            if (named == 0) {
+                temporary_.clear();
+            } else if (errno == EINVAL || errno == ENOSYS) {
+                // A file system that cannot rename without replacing: a new
+                // link never replaces either, and the temporary name then goes.
+                named = ::linkat(folder_, temporary_.c_str(), folder_, name_.c_str(), 0);
+            }
         }
-        return refused(system_error("cannot create", failed), false);
+        if (named != 0) {
+            taken = errno == EEXIST;
+            return system_error("cannot create", errno);
+        }
+        return {};
     }
-    WriteResult result;
-    error = sync_folder_of(folder, "created");
-    if (!error.empty()) {
-        result.failure = WriteResult::Failure::not_synced;
-        result.error = std::move(error);
-        return result;
+
+    std::string sync_folder() override {
+        return sync_folder_of(folder_, "created");
     }
-    result.ok = true;
-    return result;
+
+    void discard() override {
+        file_.reset();
+        if (!temporary_.empty()) (void)::unlinkat(folder_, temporary_.c_str(), 0);
+        temporary_.clear();
+    }
+
+private:
+    int folder_;
+    std::string name_;
+    Fd file_;
+    std::string temporary_;  // the temporary file's name, while it has one
+};
+
+// A create's steps with the folder they hold open.
+class OwnFolderCreateSteps final : public CreateSteps {
+public:
+    OwnFolderCreateSteps(Fd folder, std::string name)
+        : folder_(std::move(folder)), steps_(folder_.get(), std::move(name)) {}
+    std::optional<std::string> name_taken(bool& regular) override {
+        return steps_.name_taken(regular);
+    }
+    std::string create_temporary() override { return steps_.create_temporary(); }
+    std::string write(std::string_view bytes) override { return steps_.write(bytes); }
+    std::string flush() override { return steps_.flush(); }
+    std::string give_name(bool& taken) override { return steps_.give_name(taken); }
+    std::string sync_folder() override { return steps_.sync_folder(); }
+    void discard() override { steps_.discard(); }
+
+private:
+    Fd folder_;
+    PosixCreateSteps steps_;
+};
+
+WriteResult create_in(int folder, const std::string& name, const ContentSource& content) {
+    PosixCreateSteps steps(folder, name);
+    return create_file(steps, content);
 }
 
 }  // namespace
@@ -628,6 +662,11 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
     if (own_folder < 0) return refused(system_error("cannot open its folder", errno), false);
     const FileOrigin target(own_folder, name, identity_of(info));
     return replace_file(target, content);
+}
+
+std::unique_ptr<CreateSteps> system_create_steps(const FileOrigin& origin, std::string_view name) {
+    Fd folder(origin.empty() ? -1 : ::fcntl(origin.named_in(), F_DUPFD_CLOEXEC, 0));
+    return std::make_unique<OwnFolderCreateSteps>(std::move(folder), std::string(name));
 }
 
 ReadResult read_beside(const FileOrigin& origin, std::string_view name) {

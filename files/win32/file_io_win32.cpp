@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files/buffered_writer.h"
+#include "files/create_steps.h"
 #include "files/file_io.h"
 #include "files/replace_steps.h"
 #include "files/win32/win32_names.h"
@@ -414,21 +415,87 @@ void remove_stale_temporaries(const std::string& directory) {
     FindClose(search);
 }
 
+// A security descriptor that lets only this process's user at the file:
+// under Wine the new file's Unix mode is made from it (0600), before a byte
+// is in it, where the umask would give 0644. Empty when it cannot be made.
+class PrivateSecurity {
+public:
+    PrivateSecurity() {
+        HANDLE token = nullptr;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return;
+        DWORD length = 0;
+        const bool got = GetTokenInformation(token, TokenUser, user_, sizeof user_, &length) != 0;
+        CloseHandle(token);
+        if (!got) return;
+        const PSID sid = reinterpret_cast<const TOKEN_USER*>(user_)->User.Sid;
+        constexpr DWORD kAccess =
+            FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | WRITE_DAC | WRITE_OWNER;
+        if (InitializeAcl(reinterpret_cast<PACL>(list_), sizeof list_, ACL_REVISION) == 0 ||
+            AddAccessAllowedAce(reinterpret_cast<PACL>(list_), ACL_REVISION, kAccess, sid) == 0 ||
+            InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) == 0 ||
+            SetSecurityDescriptorOwner(&descriptor_, sid, FALSE) == 0 ||
+            SetSecurityDescriptorDacl(&descriptor_, TRUE, reinterpret_cast<PACL>(list_), FALSE) ==
+                0) {
+            return;
+        }
+        attributes_.nLength = sizeof attributes_;
+        attributes_.lpSecurityDescriptor = &descriptor_;
+        attributes_.bInheritHandle = FALSE;
+        made_ = true;
+    }
+    PrivateSecurity(const PrivateSecurity&) = delete;
+    PrivateSecurity& operator=(const PrivateSecurity&) = delete;
+    SECURITY_ATTRIBUTES* get() { return made_ ? &attributes_ : nullptr; }
+
+private:
+    alignas(TOKEN_USER) unsigned char user_[256] = {};
+    alignas(ACL) unsigned char list_[256] = {};
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{};
+    bool made_ = false;
+};
+
 // Creates a temporary file in the folder, deleted when it is closed until
 // `delete_on_close(file, false)`: a run that dies while writing leaves nothing.
-std::string create_temporary_in(const std::string& directory, Handle& file, std::string& path) {
+// A private one is open to this user alone from the start (the replace gives
+// it the file's own permissions once it is complete); under Wine one that
+// cannot be made so is refused.
+std::string create_temporary_in(const std::string& directory, Handle& file, std::string& path,
+                                bool private_file = false) {
+    PrivateSecurity security;
+    if (private_file && security.get() == nullptr) {
+        return system_error("cannot create a private temporary file", GetLastError());
+    }
     DWORD error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = in_folder(directory, temporary_name());
+        // Under Wine the file is made from the Unix side, open to this user
+        // alone (a Windows program's new file gets its mode from the umask
+        // and group), and only then opened: nobody else can open it first
+        // and read the content through that handle later.
+        const bool made_private = private_file && wine_unix::available();
+        if (made_private) {
+            bool exists = false;
+            const std::string made =
+                wine_unix::create_private(wine_unix::unix_path(system_path(candidate)), exists);
+            if (exists) continue;
+            if (!made.empty()) return made;
+        }
         const HANDLE handle = CreateFileW(
             system_path(candidate).c_str(),
-            GENERIC_WRITE | DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+            GENERIC_WRITE | DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0,
+            private_file ? security.get() : nullptr, made_private ? OPEN_EXISTING : CREATE_NEW,
             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             file.reset(handle);
             path = std::move(candidate);
             (void)delete_on_close(file.get(), true);
             return {};
+        }
+        if (made_private) {
+            error = GetLastError();
+            DeleteFileW(system_path(candidate).c_str());
+            break;
         }
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -460,7 +527,7 @@ public:
         }
         const std::string directory = directory_of(origin.name());
         remove_stale_temporaries(directory);
-        return create_temporary_in(directory, temporary_, path_);
+        return create_temporary_in(directory, temporary_, path_, true);
     }
 
     std::string write(std::string_view bytes) override {
@@ -512,6 +579,24 @@ public:
     }
 
     std::string rename_over(const FileOrigin& origin) override {
+        // Under Wine the replace is a rename by name, and a link put at the
+        // name meanwhile was followed (its target moved to a backup and
+        // deleted): the rename is made from the Unix side instead, as on
+        // Linux, with the name looked at without following a link right
+        // before.
+        if (under_wine() && wine_unix::available()) {
+            const std::string target = wine_unix::unix_path(system_path(origin.name()));
+            const std::string temporary = wine_unix::unix_path(system_path(path_));
+            if (target.empty() || temporary.empty()) {
+                return "cannot replace the file under Wine: no Unix name";
+            }
+            bool changed = false;
+            std::string error =
+                wine_unix::rename_over(temporary, target, origin.identity().index, changed);
+            if (!error.empty()) return error;
+            path_.clear();
+            return {};
+        }
         const std::wstring target = system_path(origin.name());
         const std::wstring temporary = system_path(path_);
         // No merge errors ignored and no plain move to fall back on: either
@@ -615,55 +700,73 @@ std::optional<std::string> name_taken(const std::string& path, bool& regular) {
     return "exists already; left alone";
 }
 
-// Gives the path to a new file with the content, complete or not at all: a
-// file of that name, there before or come meanwhile, is never replaced.
-WriteResult create_at(const std::string& path, const ContentSource& content) {
-    bool regular = false;
-    if (const auto why = name_taken(path, regular)) return refused(*why, regular);
-    const std::string directory = directory_of(path);
-    remove_stale_temporaries(directory);
-    Handle file(INVALID_HANDLE_VALUE);
-    std::string temporary;
-    if (std::string error = create_temporary_in(directory, file, temporary); !error.empty()) {
-        return refused(std::move(error), false);
-    }
-    // Deleted on close until complete; by name once it is.
-    struct RemoveTemporary {
-        Handle& file;
-        std::string& name;
-        ~RemoveTemporary() {
-            file.close();
-            if (!name.empty()) {
-                SetFileAttributesW(system_path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(system_path(name).c_str());
-            }
-        }
-    } remove_temporary{file, temporary};
+// Creating a file at a path, complete or not at all: a file of that name,
+// there before or come meanwhile, is never replaced. The temporary file is
+// deleted when closed until it is complete, and by name once it is.
+class Win32CreateSteps final : public CreateSteps {
+public:
+    explicit Win32CreateSteps(std::string path) : path_(std::move(path)) {}
 
-    std::string error = write_content(
-        [&file](std::string_view bytes) { return write_all(file.get(), bytes); }, content);
-    if (error.empty() && FlushFileBuffers(file.get()) == 0) {
-        error = system_error("cannot write", GetLastError());
+    std::optional<std::string> name_taken(bool& regular) override {
+        return bigsub::name_taken(path_, regular);
     }
-    if (error.empty() && (!set_attributes(file.get(), FILE_ATTRIBUTE_NORMAL) ||
-                          !delete_on_close(file.get(), false) || !file.close())) {
-        error = system_error("cannot write", GetLastError());
+
+    std::string create_temporary() override {
+        const std::string directory = directory_of(path_);
+        remove_stale_temporaries(directory);
+        return create_temporary_in(directory, file_, temporary_);
     }
-    if (!error.empty()) return refused(std::move(error), false);
-    // Without MOVEFILE_REPLACE_EXISTING the move never replaces anything.
-    if (MoveFileExW(system_path(temporary).c_str(), system_path(path).c_str(),
-                    MOVEFILE_WRITE_THROUGH) == 0) {
-        const DWORD failed = GetLastError();
-        if (failed == ERROR_ALREADY_EXISTS || failed == ERROR_FILE_EXISTS) {
-            const auto why = name_taken(path, regular);
-            return refused(why.value_or("exists already; left alone"), regular);
+
+    std::string write(std::string_view bytes) override { return write_all(file_.get(), bytes); }
+
+    std::string flush() override {
+        if (FlushFileBuffers(file_.get()) == 0 ||
+            !set_attributes(file_.get(), FILE_ATTRIBUTE_NORMAL) ||
+            !delete_on_close(file_.get(), false) || !file_.close()) {
+            return system_error("cannot write", GetLastError());
         }
-        return refused(system_error("cannot create", failed), false);
+        return {};
     }
-    temporary.clear();
-    WriteResult result;
-    result.ok = true;
-    return result;
+
+    std::string give_name(bool& taken) override {
+        // Without MOVEFILE_REPLACE_EXISTING the move never replaces anything.
+        if (MoveFileExW(system_path(temporary_).c_str(), system_path(path_).c_str(),
+                        MOVEFILE_WRITE_THROUGH) == 0) {
+            const DWORD failed = GetLastError();
+            taken = failed == ERROR_ALREADY_EXISTS || failed == ERROR_FILE_EXISTS;
+            return system_error("cannot create", failed);
+        }
+        temporary_.clear();
+        return {};
+    }
+
+    // The move is written through; a folder cannot be flushed by name.
+    std::string sync_folder() override { return {}; }
+
+    void discard() override {
+        file_.close();
+        if (!temporary_.empty()) {
+            SetFileAttributesW(system_path(temporary_).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(system_path(temporary_).c_str());
+        }
+        temporary_.clear();
+    }
+
+private:
+    std::string path_;
+    Handle file_{INVALID_HANDLE_VALUE};
+    std::string temporary_;  // the temporary file's path
+};
+
+WriteResult create_at(const std::string& path, const ContentSource& content) {
+    Win32CreateSteps steps(path);
+    return create_file(steps, content);
+}
+
+// Beside the name the file was read by, as on Linux, not where a link led.
+std::string beside(const FileOrigin& origin, std::string_view name) {
+    const std::string& named = origin.named_path().empty() ? origin.name() : origin.named_path();
+    return in_folder(directory_of(named), name);
 }
 
 }  // namespace
@@ -685,9 +788,7 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
         name.find_first_of("\\/") != std::string::npos) {
         return refused("not a file name", false);
     }
-    // Beside the name it was read by, as on Linux, not where a link led.
-    const std::string& named = origin.named_path().empty() ? origin.name() : origin.named_path();
-    const std::string path = in_folder(directory_of(named), name);
+    const std::string path = beside(origin, name);
     bool regular = false;
     const auto why = name_taken(path, regular);
     if (!why) return create_at(path, content);
@@ -719,6 +820,10 @@ WriteResult write_beside(const FileOrigin& origin, std::string_view name_view, b
     const FileOrigin target(-1, path, identity_of(info, existing.get()));
     existing.close();
     return replace_file(target, content);
+}
+
+std::unique_ptr<CreateSteps> system_create_steps(const FileOrigin& origin, std::string_view name) {
+    return std::make_unique<Win32CreateSteps>(beside(origin, name));
 }
 
 ReadResult read_beside(const FileOrigin& origin, std::string_view name) {

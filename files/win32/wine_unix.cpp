@@ -15,7 +15,10 @@ namespace {
 enum : int {
     kOpen = 2,
     kClose = 3,
+    kStat = 4,
     kFstat = 5,
+    kLstat = 6,
+    kRename = 82,
     kFchmod = 91,
     kFchown = 93,
     kFsetxattr = 190,
@@ -23,9 +26,10 @@ enum : int {
     kFlistxattr = 196,
     kFremovexattr = 199,
 };
-constexpr std::int64_t kReadOnly = 0, kNoControllingTerminal = 0400, kNonBlocking = 04000,
-                       kNoFollow = 0400000, kCloseOnExec = 02000000;
-constexpr std::uint32_t kTypeMask = 0170000, kRegular = 0100000;
+constexpr std::int64_t kReadOnly = 0, kWriteOnly = 1, kCreate = 0100, kExclusive = 0200,
+                       kNoControllingTerminal = 0400, kNonBlocking = 04000, kNoFollow = 0400000,
+                       kCloseOnExec = 02000000;
+constexpr std::uint32_t kTypeMask = 0170000, kRegular = 0100000, kFolder = 0040000, kLink = 0120000;
 enum : int {
     kNotPermitted = 1,
     kNoEntry = 2,
@@ -38,6 +42,7 @@ enum : int {
     kRange = 34,
     kNoSystemCall = 38,
     kTooManyLinks = 40,
+    kExists = 17,
     kNoData = 61,
     kNotSupported = 95,
     kQuota = 122,
@@ -236,6 +241,57 @@ std::string unix_path(const std::wstring& windows_path) {
     std::string result(path);
     HeapFree(GetProcessHeap(), 0, path);
     return result;
+}
+
+std::optional<std::uint32_t> mode_of(const std::string& path, bool follow) {
+    if (!available() || path.empty()) return std::nullopt;
+    LinuxStat status{};
+    const std::int64_t error = uninterrupted([&] {
+        return linux_call(follow ? kStat : kLstat, address(path.c_str()), address(&status));
+    });
+    if (error < 0) return std::nullopt;
+    return status.mode;
+}
+
+std::string create_private(const std::string& path, bool& exists) {
+    exists = false;
+    if (!available() || path.empty()) return "cannot create a private file under Wine";
+    const std::int64_t fd = uninterrupted([&] {
+        return linux_call(kOpen, address(path.c_str()),
+                          kWriteOnly | kCreate | kExclusive | kNoFollow | kCloseOnExec, 0600);
+    });
+    if (fd == -kExists) exists = true;
+    if (fd < 0) return failed("cannot create a private temporary file", -fd);
+    linux_call(kClose, fd);
+    return {};
+}
+
+bool is_regular(std::uint32_t mode) {
+    return (mode & kTypeMask) == kRegular;
+}
+bool is_folder(std::uint32_t mode) {
+    return (mode & kTypeMask) == kFolder;
+}
+bool is_link(std::uint32_t mode) {
+    return (mode & kTypeMask) == kLink;
+}
+
+std::string rename_over(const std::string& temporary, const std::string& target,
+                        std::uint64_t target_inode, bool& changed) {
+    changed = false;
+    LinuxStat status{};
+    const std::int64_t looked = uninterrupted(
+        [&] { return linux_call(kLstat, address(target.c_str()), address(&status)); });
+    if (looked == -kNoEntry ||
+        (looked == 0 && ((status.mode & kTypeMask) != kRegular || status.inode != target_inode))) {
+        changed = true;
+        return "changed since it was read";
+    }
+    if (looked < 0) return failed("cannot look at it", -looked);
+    const std::int64_t renamed = uninterrupted(
+        [&] { return linux_call(kRename, address(temporary.c_str()), address(target.c_str())); });
+    if (renamed < 0) return failed("cannot replace the file", -renamed);
+    return {};
 }
 
 std::string keep_attributes(const std::string& original_path, std::uint64_t original_inode,

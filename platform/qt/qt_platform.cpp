@@ -237,6 +237,7 @@ struct QtPlatform::State : QObject {
         unfilled.assign(text);
         fill_encoding = encoding;
         filled = piece_end(0);
+        ask_memory_for(filled);
         filling = true;
         content_box->setPlainText(
             shown_text(std::string_view(unfilled).substr(0, filled), encoding));
@@ -250,9 +251,23 @@ struct QtPlatform::State : QObject {
         }
     }
 
+    // Qt's text document does not throw when memory runs out: it dies on
+    // the allocation that failed. So whether the memory a piece needs is
+    // there is asked first, with room to spare: the document's text in
+    // UTF-16, grown by copying, its layout, and what the flow still needs.
+    // Without it the piece is not inserted and memory has run out as
+    // anywhere else.
+    static void ask_memory_for(std::size_t text_bytes) {
+        const std::size_t needed = 8 * text_bytes + (64u << 20);
+        void* probe = std::malloc(needed);
+        if (probe == nullptr) throw std::bad_alloc();
+        std::free(probe);
+    }
+
     void fill_more() {
         try {
             const std::size_t end = piece_end(filled);
+            ask_memory_for(end);
             const QString piece =
                 shown_text(std::string_view(unfilled).substr(filled, end - filled), fill_encoding);
             QTextDocument* document = content_box->document();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/forms/forms.h"
+
 namespace bigsub {
 namespace {
 
@@ -54,7 +56,20 @@ TEST(CommandLine, HelpAndVersionPrint) {
     for (std::string_view help : {"--help", "-h"}) {
         const CommandLine line = parse({"film.srt", help});
         EXPECT_EQ(line.action, Action::print_help);
-        EXPECT_TRUE(line.text.starts_with("Usage: bigsub [--form braces|font|ass]"));
+        EXPECT_TRUE(line.text.starts_with("Usage: bigsub [--form "));
+    }
+}
+
+// Every form of the table is taken by name, and offered in the usage line.
+TEST(CommandLine, EveryFormOfTheTableIsTaken) {
+    const std::string usage = parse({"--help"}).text;
+    const std::string offered = usage.substr(0, usage.find(']'));
+    for (const FormEntry& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const std::string name(form.name);
+        EXPECT_EQ(parse({"--form", name, "film.srt"}).options.form, form.form);
+        EXPECT_EQ(parse({"--form=" + name}).options.form, form.form);
+        EXPECT_NE(offered.find(name), std::string::npos) << offered;
     }
 }
 

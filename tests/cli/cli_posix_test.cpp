@@ -668,15 +668,35 @@ TEST_F(CliPosix, RecursiveWalksATreeDeeperThanAnyPath) {
 }
 
 TEST_F(CliPosix, ReRunWithNothingToReplaceLeavesTheFileUntouched) {
-    const std::string a = file("a.srt", converted(kSrt));
-    struct stat before {
-    }, after{};
-    ASSERT_EQ(stat(a.c_str(), &before), 0);
-    const Outcome r = run({a});
-    EXPECT_EQ(r.err, "2 timing lines, unchanged: " + a + "\n");
-    ASSERT_EQ(stat(a.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);  // not even replaced by a copy
-    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> options;
+        const char* counted;
+    };
+    const std::vector<Case> cases = {
+        {"converted already", converted(kSrt), {}, "2 timing lines"},
+        // Nothing to enlarge: not even the window's closing CR LF is added.
+        {"no timing line, CR LF", "no timing line\r\nhere", {}, "0 timing lines"},
+        {"an LF file cut at CR LF only",
+         "1\n00:00:01,000 --> 00:00:02,000\nA",
+         {"--line-ends", "crlf"},
+         "0 timing lines"},
+    };
+    for (const Case& c : cases) {
+        const std::string a = file("a.srt", c.bytes);
+        struct stat before {
+        }, after{};
+        ASSERT_EQ(stat(a.c_str(), &before), 0);
+        std::vector<std::string> args = c.options;
+        args.push_back(a);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.err, std::string(c.counted) + ", unchanged: " + a + "\n") << c.what;
+        ASSERT_EQ(stat(a.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;  // not even replaced by a copy
+        EXPECT_EQ(slurp(a), c.bytes) << c.what;
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"}) << c.what;
+    }
 }
 
 TEST_F(CliUnprivileged, UnreadableFolderIsAFailureAndTheWalkGoesOn) {

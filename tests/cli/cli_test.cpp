@@ -33,10 +33,20 @@ TEST_F(Cli, ConvertsEachFileInPlaceAndReportsItsCount) {
     const Outcome r = run({a, b});
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "2 timing lines: " + a + "\n0 timing lines: " + b + "\n");
+    // A file without a timing line is left as it is.
+    EXPECT_EQ(r.err, "2 timing lines: " + a + "\n0 timing lines, unchanged: " + b + "\n");
     EXPECT_EQ(slurp(a), converted(kSrt));
-    EXPECT_EQ(slurp(b), "no timing lines\r\n");
+    EXPECT_EQ(slurp(b), "no timing lines");
     EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.srt", "b.srt"}));
+    // Nor is an LF file cut at CR LF only, where no timing line is found.
+    const std::string lf = file("lf.srt", "1\n00:00:01,000 --> 00:00:02,000\nA\n");
+    const Outcome crlf = run({"--line-ends", "crlf", lf});
+    EXPECT_EQ(crlf.err, "0 timing lines, unchanged: " + lf + "\n");
+    EXPECT_EQ(slurp(lf), "1\n00:00:01,000 --> 00:00:02,000\nA\n");
+    // One is one.
+    const std::string one = file("one.srt", "00:00:01,000 --> 00:00:02,000\r\nA\r\n");
+    EXPECT_EQ(run({"--dry-run", one}).err, "1 timing line: " + one + "\n");
+    EXPECT_EQ(run({"--dry-run", "--form", "ass", one}).err, "1 cue: " + one + "\n");
 }
 
 TEST_F(Cli, SizeRebuildsTheTagsAsTheSizeBoxDoes) {
@@ -145,6 +155,15 @@ TEST_F(Cli, ControlCharactersInNamesAreShownEscaped) {
               "bigsub-cli: " + dir + "/a\\x1B]0;pwned\\x07\\x1B[2J\\x0Ab\\x7F.srt");
     r = run({"--dry-run", file(name, kSrt)});
     EXPECT_EQ(r.err, "2 timing lines: " + dir + "/a\\x1B]0;pwned\\x07\\x1B[2J\\x0Ab\\x7F.srt\n");
+    // Scripts' names too, in every message of their own.
+    const std::string script_name = "a\x1b[2Jb.ass";
+    const std::string script = file(script_name, "[Script Info]\r\n");
+    const std::string escaped = dir + "/a\\x1B[2Jb.ass";
+    EXPECT_EQ(run({"--undo", script}).err, "nothing to undo: " + escaped + "\n");
+    EXPECT_TRUE(run({"--scale", "150", script}).err.ends_with(": " + escaped + "\n"));
+    const std::string missing_script = (dir_ / "x\x1b.ass").string();
+    EXPECT_EQ(run({"--scale", "150", missing_script}).err.substr(0, 12 + dir.size() + 10),
+              "bigsub-cli: " + dir + "/x\\x1B.ass");
 }
 
 TEST_F(Cli, HelpAndVersion) {
@@ -184,40 +203,86 @@ TEST_F(Cli, AFailedFileIsReportedAndTheOthersAreStillDone) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST_F(Cli, FileWithAZeroByteIsLeftAlone) {
-    // UTF-16 text without its byte order mark: every other byte is zero.
-    const std::string utf16(
-        "\r\n"
-        "1\0\r\0\n\0",
-        8);
-    const std::string a = file("a.srt", utf16);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{a}, {"--stdout", a}, {"--dry-run", a}}) {
-        const Outcome r = run(args);
-        EXPECT_EQ(r.status, kExitFailed);
-        EXPECT_NE(r.err.find("holds a zero byte at offset 3"), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
+// What cannot be converted and written back is refused with the reason,
+// in place, to standard output and in a dry run alike, and left as it was.
+TEST_F(Cli, RefusedFilesAreLeftAsTheyWere) {
+    struct Refused {
+        const char* what;
+        std::string bytes;  // empty: a folder of that name
+        std::vector<std::string> options;
+        const char* reason;
+        bool read_only = false;
+    };
+    const std::vector<Refused> cases = {
+        // UTF-16 text without its byte order mark: every other byte is zero.
+        {"zero byte", std::string("\r\n1\0\r\0\n\0", 8), {}, "holds a zero byte at offset 3"},
+        {"UTF-32",
+         std::string("\xFF\xFE\0\0"
+                     "1\0\0\0\r\0\0\0\n\0\0\0",
+                     16),
+         {},
+         "is UTF-32"},
+        {"invalid UTF-16",
+         std::string("\xFF\xFE"
+                     "1\0\x00\xDC",
+                     6),
+         {},
+         "lone low surrogate"},
+        {"named UTF-16 cut short",
+         std::string("1\0\r", 3),
+         {"--encoding", "UTF-16LE"},
+         "odd number of bytes"},
+        {"folder", "", {}, "is a directory"},
+        {"read-only, even for root", kSrt, {}, "is read-only; left unchanged", true},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const std::string a = (dir_ / "a.srt").string();
+        if (c.bytes.empty()) {
+            fs::create_directory(a);
+        } else {
+            write_bytes(a, c.bytes);
+        }
+        if (c.read_only) {
+            fs::permissions(a,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        for (const std::string_view output : {"", "--stdout", "--dry-run"}) {
+            if (c.read_only && !output.empty()) continue;  // only a write is refused
+            std::vector<std::string> args = c.options;
+            if (!output.empty()) args.emplace_back(output);
+            args.push_back(a);
+            const Outcome r = run(args);
+            EXPECT_EQ(r.status, kExitFailed) << output;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << output;
+        }
+        if (c.bytes.empty()) {
+            EXPECT_TRUE(fs::is_directory(a));
+        } else {
+            EXPECT_EQ(slurp(a), c.bytes);
+            if (!c.read_only) {
+                EXPECT_EQ(run({"-"}, c.bytes).status, kExitFailed);
+            }
+        }
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
     }
-    EXPECT_EQ(slurp(a), utf16);
-    EXPECT_EQ(run({"-"}, utf16).status, kExitFailed);
 }
 
-TEST_F(Cli, DirectoryIsNoTarget) {
-    fs::create_directory(dir_ / "sub.srt");
-    const Outcome r = run({(dir_ / "sub.srt").string()});
-    EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_NE(r.err.find("is a directory"), std::string::npos);
-    EXPECT_TRUE(fs::is_directory(dir_ / "sub.srt"));
-}
-
-TEST_F(Cli, ReadOnlyFileFailsEvenForRoot) {
-    const std::string a = file("a.srt", kSrt);
-    fs::permissions(a, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const Outcome r = run({a});
-    EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_NE(r.err.find("is read-only; left unchanged"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(a), kSrt);
-    EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
+// A named UTF-16 needs no byte order mark: its zero bytes are its own.
+TEST_F(Cli, NamedUtf16WithoutItsMarkIsConverted) {
+    std::string utf16;
+    append_utf16("1\r\n00:00:01,000 --> 00:00:04,000\r\n\xE4\xBD\xA0\xE5\xA5\xBD\r\n", false,
+                 utf16);
+    const std::string a = file("a.srt", utf16);
+    const Outcome r = run({"--encoding", "UTF-16LE", a});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    ConversionOptions options;
+    options.encoding = Encoding::utf16le;
+    EXPECT_EQ(slurp(a), convert_file(utf16, options).output);
+    EXPECT_NE(slurp(a), utf16);
 }
 
 TEST_F(Cli, BadOptionValuesAreUsageErrors) {
@@ -268,7 +333,7 @@ TEST_F(Cli, OptionsReachTheConversionForEveryEncoding) {
                                "--outline-colour", "000000", "--no-captions", "--size", "40", a});
         EXPECT_EQ(r.status, kExitOk) << r.err;
         EXPECT_EQ(r.err,
-                  "size 40: Chinese text 10.9% of the picture height\n1 timing lines: " + a + "\n");
+                  "size 40: Chinese text 10.9% of the picture height\n1 timing line: " + a + "\n");
         const ConvertedOutput expected = convert_file(input, options);
         ASSERT_TRUE(expected.ok);
         EXPECT_EQ(slurp(a), expected.output);
@@ -399,12 +464,25 @@ TEST_F(Cli, UndoGivesTheOriginalBytesBack) {
     std::vector<std::pair<std::string, std::string>> originals;
     for (const fs::directory_entry& entry : fs::directory_iterator(BIGSUB_GOLDEN_DIR)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".srt")) {
-            // A last line without a line end gets one on conversion, and keeps it.
-            originals.emplace_back(name, test_support::closed(slurp(entry.path()), {}));
-        }
+        if (name.ends_with(".srt")) originals.emplace_back(name, slurp(entry.path()));
     }
     ASSERT_GE(originals.size(), 2u);
+    // Shift_JIS ending in half-width kana, which its inserts once made read
+    // as another code page: undone and converted again as Shift_JIS.
+    originals.emplace_back("Shift_JIS, half-width kana at the end",
+                           "1\n00:00:00,000 --> 00:00:00,500\n\xCA\xB2\n\n2\n00:00:01,000 --> "
+                           "00:00:01,500\n\x96{\x93\x96\x82\xC9\n\n3\n00:00:02,000 --> "
+                           "00:00:02,500\n\xBB\xD6\xB3\xC5\xD7\n\n");
+    // Last lines without a line end, which stay so.
+    originals.emplace_back(
+        "LF, last line open",
+        "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB");
+    originals.emplace_back(
+        "CR, last line open",
+        "1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB");
+    originals.emplace_back(
+        "CR with a CR LF at its end",
+        "1\r00:00:01,000 --> 00:00:02,000\rA\r\r2\r00:00:03,000 --> 00:00:04,000\rB\r\n");
     for (const Encoded& input : encodings_of(kUtf8Cues))
         originals.emplace_back(input.name, input.bytes);
     // Look-alikes of each insert, which belong to the original.
@@ -424,16 +502,24 @@ TEST_F(Cli, UndoGivesTheOriginalBytesBack) {
             if (name == "UTF-8, LF") args.insert(args.end(), {"--line-ends", "any"});
             args.push_back(a);
             ASSERT_EQ(run(args).status, kExitOk) << name;
-            ASSERT_NE(slurp(a), original) << name;
+            const std::string once = slurp(a);
+            ASSERT_NE(once, original) << name;
+            // A re-run with the same options replaces, and so changes nothing.
+            EXPECT_NE(run(args).err.find(", unchanged: "), std::string::npos) << name;
+            EXPECT_EQ(slurp(a), once) << name;
             const Outcome r = run({"--undo", a});
             EXPECT_EQ(r.status, kExitOk) << name;
             EXPECT_EQ(r.err, "undone: " + a + "\n") << name;
-            EXPECT_EQ(slurp(a), original) << name << ::testing::PrintToString(options);
+            // Only the braces form's split at CR LF (the window's rule) ends
+            // a last line that had no line end.
+            EXPECT_EQ(slurp(a), test_support::closed(original, options_from(args)))
+                << name << ::testing::PrintToString(options);
+            const std::string back = slurp(a);
             // Never converted (any more): nothing to undo, the file untouched.
             const Outcome none = run({"--undo", a});
             EXPECT_EQ(none.status, kExitOk);
             EXPECT_EQ(none.err, "nothing to undo: " + a + "\n");
-            EXPECT_EQ(slurp(a), original) << name;
+            EXPECT_EQ(slurp(a), back) << name;
         }
     }
     // Standard input to standard output.
@@ -529,6 +615,14 @@ TEST_F(Cli, RecursiveConvertsEverySrtBelowInOrder) {
     EXPECT_EQ(mixed.err, "2 timing lines: " + single + "\n2 timing lines, unchanged: " + one +
                              "\n1 converted, 0 failed, 1 unchanged\n");
     EXPECT_EQ(slurp(single), converted(kSrt));
+    // --undo -r: a script BigSub never scaled counts as unchanged, as its
+    // own line says.
+    const std::string script = file("b/film.ass", "[Script Info]\r\nScriptType: v4.00+\r\n");
+    const Outcome undo = run({"--undo", "-r", (dir_ / "b").string()});
+    EXPECT_EQ(undo.status, kExitOk) << undo.err;
+    EXPECT_NE(undo.err.find("nothing to undo: " + walked(script) + "\n"), std::string::npos)
+        << undo.err;
+    EXPECT_NE(undo.err.find("\n2 undone, 0 failed, 1 unchanged\n"), std::string::npos) << undo.err;
 }
 
 // Several files at once: the same lines in the same order, the same files
@@ -565,7 +659,7 @@ TEST_F(Cli, JobsAtOnceReportAsOneAfterAnother) {
     }
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(results[0], results[1]);
-    EXPECT_NE(runs[1].find("55 converted, 5 failed\n"), std::string::npos) << runs[1];
+    EXPECT_NE(runs[1].find("50 converted, 5 failed, 5 unchanged\n"), std::string::npos) << runs[1];
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-j", "0", "x"}, {"--jobs=65", "x"}, {"-j", "two", "x"}}) {
         EXPECT_EQ(run(args).status, kExitUsage) << ::testing::PrintToString(args);

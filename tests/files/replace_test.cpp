@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "files/create_steps.h"
 #include "files/file_io.h"
 #include "files/replace_steps.h"
 #include "tests/support/failing_steps.h"
@@ -70,6 +71,44 @@ TEST_F(Replace, AnyStepThatFailsLeavesTheFileAndNoTrace) {
             EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"}) << what;
         }
     }
+}
+
+// A new file beside the one that was read, one step failing at a time:
+// nothing is left under the name or beside it, except after the last step,
+// when the file is there and the failure says it may not last a crash.
+TEST_F(Replace, CreateBesideFailingAtEachStepLeavesNoTrace) {
+    const std::string srt = file("film.srt", "subtitles");
+    const ReadResult read = read_whole_file(srt);
+    ASSERT_TRUE(read.ok) << read.error;
+    for (const CreateStep step : kAllCreateSteps) {
+        const auto what = static_cast<int>(step);
+        FailingCreateSteps steps(read.origin, "film.ass", step);
+        const WriteResult written = create_file(steps, kNew);
+        EXPECT_FALSE(written.ok) << what;
+        EXPECT_NE(written.error.find("injected failure"), std::string::npos) << what;
+        if (step == CreateStep::sync_folder) {
+            EXPECT_EQ(written.failure, WriteResult::Failure::not_synced) << what;
+            EXPECT_EQ(slurp(dir_ / "film.ass"), kNewBytes) << what;
+            fs::remove(dir_ / "film.ass");
+        } else {
+            EXPECT_EQ(written.failure, WriteResult::Failure::left_unchanged) << what;
+        }
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"film.srt"}) << what;
+    }
+    // A file that takes the name while the content is written stays, and is
+    // said to be there.
+    FailingCreateSteps steps(read.origin, "film.ass");
+    steps.before = [&](CreateStep step) {
+        if (step == CreateStep::flush) write_bytes(dir_ / "film.ass", "came meanwhile");
+    };
+    const WriteResult written = create_file(steps, kNew);
+    EXPECT_EQ(written.failure, WriteResult::Failure::exists) << written.error;
+    EXPECT_EQ(written.error, "exists already; left alone");
+    EXPECT_EQ(slurp(dir_ / "film.ass"), "came meanwhile");
+    EXPECT_EQ(entries(dir_), (std::set<std::string>{"film.ass", "film.srt"}));
+    FailingCreateSteps clean(read.origin, "clean.ass");
+    EXPECT_TRUE(create_file(clean, kNew).ok);
+    EXPECT_EQ(slurp(dir_ / "clean.ass"), kNewBytes);
 }
 
 // The write fails after some of the content went out: a full disk half way.

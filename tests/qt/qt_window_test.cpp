@@ -3,6 +3,8 @@
 // boxes, answered by the test as a person would answer them.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -309,6 +313,36 @@ TEST(QtWindow, DroppedNameIsTheFileSystemsBytes) {
     EXPECT_EQ(slurp(gbk), braces_of(srt, kStyleTagDefault, kPromoTagDefault).output);
     EXPECT_EQ(slurp(look_alike), srt);
     EXPECT_EQ(d.boxes().size(), 2u);
+}
+
+// Memory that runs out while a big file fills the content box: Qt's text
+// document dies on an allocation that failed rather than throw, so the
+// window asks for the memory before each piece and fails the file with the
+// out-of-memory message instead. The program itself, under two limits on
+// its address space, must still be waiting on its question when it is
+// stopped, never have crashed, and the file is as it was.
+TEST(QtWindow, MemoryRunningOutWhileTheBoxFillsIsNoCrash) {
+    const std::string folder =
+        ::testing::TempDir() + "bigsub-memory-" + std::to_string(static_cast<long>(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/big.srt";
+    std::string cues;
+    for (int i = 1; i <= 1200000; ++i) {
+        cues += std::to_string(i) +
+                "\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE3\xBA\xC3 a caption line of some "
+                "length\r\n\r\n";
+    }
+    write_bytes(path, cues);
+    for (const char* limit : {"500000", "900000"}) {
+        const std::string command = std::string("ulimit -v ") + limit +
+                                    "; QT_QPA_PLATFORM=offscreen timeout 15 " BIGSUB_APP " '" +
+                                    path + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status)) << limit << " KiB: " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 124) << limit << " KiB: ended before it was stopped";
+    }
+    EXPECT_TRUE(slurp(path) == cues) << "the file changed";
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

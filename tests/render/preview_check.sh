@@ -42,7 +42,7 @@ reported() {  # REPORT WHICH
 # The height measured on the picture's lower (after) or upper (now) frame.
 picture_height() {  # PICTURE WHICH FRAME_HEIGHT
     local width height band
-    read -r width height < <(identify -format '%w %h' "$1")
+    read -r width height < <(identify -format '%w %h\n' "$1")
     band=$((height / 2 - $3))
     if [ "$2" = now ]; then
         convert "$1" -crop "${width}x$3+0+$band" +repage -fuzz 10% -trim -format %h info:
@@ -90,6 +90,16 @@ for input in utf8 gbk utf16; do
             done
         done
     done
+done
+
+echo "== the labels, drawn in their bands unstretched"
+for frame in 1920x1080 1280x720; do
+    picture=utf8-font-30-$frame.png
+    read -r width height < <(identify -format '%w %h\n' "$picture")
+    band=$((height / 2 - ${frame#*x}))
+    label=$(convert "$picture" -crop "${width}x$band+0+0" +repage -fuzz 10% -trim -format %h info:)
+    check "$frame: the label is $label px high in its $band px band" \
+        "[ $((label * 100)) -ge $((band * 30)) ] && [ $((label * 100)) -le $((band * 80)) ]"
 done
 
 echo "== --at: before, inside, between and after the cues"
@@ -150,6 +160,14 @@ for frame in 1920x1080 1280x720; do
     check "script at $frame: now $now px, FFmpeg $ff_now px" "within5 $now $ff_now"
     check "script at $frame: scaled $after px, FFmpeg $ff_after px" "within5 $after $ff_after"
 done
+# An SSA script (v4 styles), in GBK with CR LF.
+printf '[Script Info]\r\nScriptType: v4.00\r\nPlayResY: 480\r\n\r\n[V4 Styles]\r\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, TertiaryColour, BackColour, Bold, Italic, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, AlphaLevel, Encoding\r\nStyle: Default,DejaVu Sans,30,16777215,16777215,0,0,0,0,1,2,0,2,10,10,20,0,1\r\n\r\n[Events]\r\nFormat: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\nDialogue: Marked=0,0:00:01.00,0:00:03.00,Default,,0000,0000,0000,,Hello \xc4\xe3\xba\xc3\r\n' >script.ssa
+"$cli" --preview ssa.png --scale 200 script.ssa 2>ssa.report
+after=$(reported ssa.report after)
+"$cli" --scale 200 script.ssa 2>/dev/null
+ff=$(ffmpeg_height script.ssa GBK 1920x1080 2)
+check "an SSA script in GBK scaled by 200%: preview $after px, FFmpeg $ff px" "within5 $after $ff"
+
 check "a script without --scale is refused" \
     "{ \"$cli\" --preview s.png script.ass 2>&1 || true; } | grep -q 'previewed with --scale PERCENT'"
 

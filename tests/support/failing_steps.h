@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/create_steps.h"
 #include "files/replace_steps.h"
 
 namespace bigsub::test_support {
@@ -78,6 +79,54 @@ private:
     std::unique_ptr<ReplaceSteps> real_;
     std::optional<Step> failing_;
     int writes_ = 0;
+};
+
+// The system's create steps with one of them made to fail, and a hook that
+// runs before each step, where a test acts as another program would.
+enum class CreateStep { look, create, write, flush, name, sync_folder };
+inline constexpr CreateStep kAllCreateSteps[] = {CreateStep::look,  CreateStep::create,
+                                                 CreateStep::write, CreateStep::flush,
+                                                 CreateStep::name,  CreateStep::sync_folder};
+
+class FailingCreateSteps final : public CreateSteps {
+public:
+    FailingCreateSteps(const FileOrigin& origin, std::string_view name,
+                       std::optional<CreateStep> failing = std::nullopt)
+        : real_(system_create_steps(origin, name)), failing_(failing) {}
+
+    std::function<void(CreateStep)> before;
+
+    std::optional<std::string> name_taken(bool& regular) override {
+        if (before) before(CreateStep::look);
+        if (failing_ == CreateStep::look) return "injected failure";
+        return real_->name_taken(regular);
+    }
+    std::string create_temporary() override {
+        return take(CreateStep::create, [&] { return real_->create_temporary(); });
+    }
+    std::string write(std::string_view bytes) override {
+        return take(CreateStep::write, [&] { return real_->write(bytes); });
+    }
+    std::string flush() override {
+        return take(CreateStep::flush, [&] { return real_->flush(); });
+    }
+    std::string give_name(bool& taken) override {
+        return take(CreateStep::name, [&] { return real_->give_name(taken); });
+    }
+    std::string sync_folder() override {
+        return take(CreateStep::sync_folder, [&] { return real_->sync_folder(); });
+    }
+    void discard() override { real_->discard(); }
+
+private:
+    std::string take(CreateStep step, const std::function<std::string()>& real) {
+        if (before) before(step);
+        if (failing_ == step) return "injected failure";
+        return real();
+    }
+
+    std::unique_ptr<CreateSteps> real_;
+    std::optional<CreateStep> failing_;
 };
 
 }  // namespace bigsub::test_support

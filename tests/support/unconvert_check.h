@@ -6,13 +6,15 @@
 #include <string_view>
 
 #include "core/forms/file_conversion.h"
+#include "core/srt/srt_cues.h"
 #include "core/srt/timing_line.h"
 #include "core/text/line_reader.h"
 
 namespace bigsub::test_support {
 
 // The original as a conversion with these options leaves it once its
-// inserts are taken out: with a line end after a last line that had none.
+// inserts are taken out: the braces form's split at CR LF (the window's
+// rule) ends a last line that had no line end; everything else stays.
 inline std::string closed(const std::string& original, const ConversionOptions& options) {
     const Encoding encoding = encoding_for(original, options);
     const bool utf16 = encoding == Encoding::utf16le || encoding == Encoding::utf16be;
@@ -24,12 +26,13 @@ inline std::string closed(const std::string& original, const ConversionOptions& 
     if (utf16) text = utf16_to_utf8(text, encoding == Encoding::utf16be).text;
     const bool pairs = encoding == Encoding::gbk;
     const LineEnds ends = resolve_line_ends(text, options.line_ends);
+    if (options.form != Form::braces || ends != LineEnds::crlf) return original;
     LineReader reader(text, ends, pairs);
     std::string_view line, end;
     while (reader.next(line, end)) {
     }
     if (text.empty() || !end.empty()) return original;
-    text += first_line_end(text, ends);
+    text += "\r\n";
     if (!utf16) return std::string(bom) + text;
     std::string out(bom);
     append_utf16(text, encoding == Encoding::utf16be, out);
@@ -67,7 +70,13 @@ inline bool outside_undo_limits(const std::string& original,
     LineReader reader(text, LineEnds::any, encoding == Encoding::gbk);
     std::string_view line, end;
     while (reader.next(line, end)) {
-        if (!is_timing_line(line) && is_timing_line(std::string(line) + "</font>")) return false;
+        const std::string closed_line = std::string(line) + "</font>";
+        if (!is_timing_line(line) && is_timing_line(closed_line)) return false;
+        std::int64_t start_ms = 0, end_ms = 0;
+        if (!read_srt_timing(line, start_ms, end_ms) &&
+            read_srt_timing(closed_line, start_ms, end_ms)) {
+            return false;
+        }
     }
     if (encoding != Encoding::gbk) return true;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -191,18 +191,6 @@ TEST_F(Flow, UnreadableFileStopsWithAMessage) {
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
-TEST_F(Flow, FileWithAZeroByteIsShownButLeftAlone) {
-    const std::string utf16("1\0\r\0\n\0x\0", 8);
-    const std::string path = file("wide.srt", utf16);
-    click(path, {MessageAnswer::yes, MessageAnswer::ok});
-    run();
-    EXPECT_EQ(platform_.text_of(ControlId::content_box), "1");
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, kZeroByteRefused);
-    EXPECT_EQ(messages()[0].buttons, MessageButtons::ok);
-    EXPECT_EQ(slurp(path), utf16);
-}
-
 TEST_F(Flow, Utf8AndUtf16FilesAreShownAndWrittenInTheirOwnEncoding) {
     // UTF-8: 中 (its last byte would swallow the CR of the CR LF after it in
     // GBK's two-byte stepping).
@@ -229,19 +217,6 @@ TEST_F(Flow, Utf8AndUtf16FilesAreShownAndWrittenInTheirOwnEncoding) {
     EXPECT_EQ(platform_.text_of(ControlId::content_box), text);
 }
 
-TEST_F(Flow, InvalidUtf16IsRefusedAndLeftAlone) {
-    const std::string bad(
-        "\xFF\xFE"
-        "1\0\x00\xDC",
-        6);  // a lone low surrogate
-    const std::string path = file("bad.srt", bad);
-    click(path, {MessageAnswer::yes, MessageAnswer::ok});
-    run();
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, kInvalidUtf16Refused);
-    EXPECT_EQ(slurp(path), bad);
-}
-
 // regression: a file whose lines end in LF alone was one line, reported as
 // 0 timing lines and written back with a CR LF appended
 TEST_F(Flow, LineFeedOnlyFileGetsItsTagsWithItsOwnLineEnds) {
@@ -255,17 +230,46 @@ TEST_F(Flow, LineFeedOnlyFileGetsItsTagsWithItsOwnLineEnds) {
     EXPECT_EQ(slurp(path).find('\r'), std::string::npos);
 }
 
-TEST_F(Flow, Utf32IsRefusedByNameAndLeftAlone) {
-    const std::string utf32(
-        "\xFF\xFE\0\0"
-        "1\0\0\0\r\0\0\0\n\0\0\0",
-        16);
-    const std::string path = file("u32.srt", utf32);
-    click(path, {});
-    run();
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, kUtf32Refused);
-    EXPECT_EQ(slurp(path), utf32);
+// What cannot be written back whole is shown as far as it reads, refused
+// by name with an OK box, and left exactly as it was, Yes or not.
+TEST_F(Flow, RefusedFilesAreShownButLeftAlone) {
+    struct Refused {
+        const char* what;
+        std::string bytes;
+        std::string_view message;
+        std::optional<std::string> shown;  // the box's text, when it is checked
+    };
+    const std::vector<Refused> cases = {
+        // UTF-16 without its byte order mark: the box shows up to the zero.
+        {"zero byte", std::string("1\0\r\0\n\0x\0", 8), kZeroByteRefused, "1"},
+        {"lone low surrogate",
+         std::string("\xFF\xFE"
+                     "1\0\x00\xDC",
+                     6),
+         kInvalidUtf16Refused, std::nullopt},
+        {"UTF-32",
+         std::string("\xFF\xFE\0\0"
+                     "1\0\0\0\r\0\0\0\n\0\0\0",
+                     16),
+         kUtf32Refused, ""},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("refused.srt", c.bytes);
+        ScriptedPlatform platform;
+        Application app(platform);
+        platform.answer_message(MessageAnswer::yes);
+        platform.answer_message(MessageAnswer::ok);
+        ASSERT_EQ(app.run(dir_ / "bigsub", StartOptions{Form::braces, {}, path}), kExitNormal);
+        ASSERT_EQ(platform.messages().size(), 1u);  // no question was asked
+        EXPECT_EQ(platform.messages()[0].text, c.message);
+        EXPECT_EQ(platform.messages()[0].buttons, MessageButtons::ok);
+        if (c.shown) {
+            EXPECT_EQ(platform.text_of(ControlId::content_box), *c.shown);
+        }
+        EXPECT_EQ(slurp(path), c.bytes);
+        EXPECT_EQ(entries(dir_), std::set<std::string>{"refused.srt"});
+    }
 }
 
 TEST_F(Flow, LegacyCodePageIsShownReadablyAndWrittenInItsOwnBytes) {
@@ -325,31 +329,54 @@ TEST_F(Flow, FileChangedWhileTheQuestionIsOpenIsNotWritten) {
     EXPECT_EQ(entries(dir_), std::set<std::string>{"a.srt"});
 }
 
-TEST_F(Flow, UsesTheTagsOfTheMomentOfTheClick) {
-    const std::string path = file("a.srt", kSrt);
-    // 30 -> 3 -> "" -> 1: the box shows 1, the tags hold 3 and 5.
-    platform_.backspace(ControlId::size_box);
-    platform_.backspace(ControlId::size_box);
-    platform_.type(ControlId::size_box, "1");
-    click(path, {MessageAnswer::yes, MessageAnswer::ok});
-    run();
-    EXPECT_EQ(slurp(path), converted(kSrt, std::string(kStyleTagStem) + "3}",
-                                     std::string(kPromoTagStem) + "5}"));
-}
-
-TEST_F(Flow, Utf8FileTakesTheSizeOfTheMomentOfTheClick) {
-    // The size box decides for UTF-8 files too, though their tags are built anew.
-    const std::string text = "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE4\xB8\xAD\r\n";
-    const std::string path = file("u8.srt", text);
-    platform_.backspace(ControlId::size_box);
-    platform_.backspace(ControlId::size_box);
-    platform_.paste(ControlId::size_box, "4\xA3\xB5");  // 4５
-    click(path, {MessageAnswer::yes, MessageAnswer::ok});
-    run();
-    ConversionOptions options;
-    options.size = "4\xA3\xB5";
-    EXPECT_EQ(slurp(path), convert_file(text, options).output);
-    EXPECT_NE(slurp(path), convert_file(text, ConversionOptions{}).output);
+// The size of the moment of the click decides, for every code page: the
+// last text the size box accepted (a refused "1" keeps the 3 before it).
+TEST_F(Flow, UsesTheSizeOfTheMomentOfTheClick) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string typed;  // after two backspaces: 30 -> 3 -> ""
+        bool pasted;
+        std::string size;  // what a conversion takes
+    };
+    const std::vector<Case> cases = {
+        {"GBK, a refused text typed", kSrt, "1", false, "3"},
+        {"UTF-8, full-width digits pasted",
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE4\xB8\xAD\r\n", "4\xA3\xB5", true,
+         "4\xA3\xB5"},  // 4５
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("a.srt", c.bytes);
+        ScriptedPlatform platform;
+        Application app(platform);
+        platform.backspace(ControlId::size_box);
+        platform.backspace(ControlId::size_box);
+        if (c.pasted) {
+            platform.paste(ControlId::size_box, c.typed);
+        } else {
+            platform.type(ControlId::size_box, c.typed);
+        }
+        platform.answer_dialog(path);
+        platform.answer_message(MessageAnswer::yes);
+        platform.answer_message(MessageAnswer::ok);
+        platform.click(ControlId::open_button);
+        ASSERT_EQ(app.run(dir_ / "bigsub"), kExitNormal);
+        ConversionOptions options;
+        options.size = c.size;
+        EXPECT_EQ(slurp(path), convert_file(c.bytes, options).output);
+        EXPECT_NE(slurp(path), convert_file(c.bytes, ConversionOptions{}).output);
+    }
+    // The GBK file's tags are the size box's, as the box builds them.
+    EXPECT_EQ(
+        convert_file(kSrt,
+                     [] {
+                         ConversionOptions options;
+                         options.size = "3";
+                         return options;
+                     }())
+            .output,
+        converted(kSrt, std::string(kStyleTagStem) + "3}", std::string(kPromoTagStem) + "5}"));
 }
 
 // The forms for other players, chosen at start: font overwrites the file,

@@ -153,6 +153,23 @@ check "the SRT behind NAME.ass is untouched" cmp -s "$dir/film.srt" "$sample"
 check "the script goes beside the link, as on Linux" \
     test -s "$dir/away.ass" -a ! -e "$dir/elsewhere/kept.ass"
 
+# A library walked with -r: pipes and devices named .srt are passed over
+# without being opened, and a link to a folder is not entered, as on Linux.
+(
+    cd "$dir" || exit 1
+    mkdir -p library/season outside
+    cp "$sample" library/season/e01.srt && cp "$sample" outside/away.srt
+    mkfifo library/pipe.srt && ln -s /dev/null library/device.srt
+    ln -s ../outside library/elsewhere
+)
+timeout 120 "$wine" "$cli" -r "$(wine_path "$dir/library")" >/dev/null 2>"$dir/library.err"
+walked=$?
+check "-r passes over pipes and devices (exit $walked: $(tr '\n' ' ' <"$dir/library.err"))" \
+    test "$walked" -eq 0 -a "$(tail -n 1 "$dir/library.err" | tr -d '\r')" = "1 converted, 0 failed"
+check "-r converts the file in the tree" cmp -s "$dir/library/season/e01.srt" "$dir/expected.srt"
+check "-r never enters a link to a folder" cmp -s "$dir/outside/away.srt" "$sample"
+check "-r leaves the pipe a pipe" test -p "$dir/library/pipe.srt"
+
 # Run as root (as CI is), the same once more as an ordinary user, nobody,
 # with a Wine prefix of its own, in a folder of its own outside the work
 # folder, which may be closed to others.

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "files/win32/win32_names.h"
+#include "files/win32/wine_unix.h"
 #include "tests/support/failing_steps.h"
 #include "tests/support/scratch_files.h"
 
@@ -217,6 +220,88 @@ TEST_F(FileIo, KilledRunsLeaveNothingButWhatTheNextOneRemoves) {
     EXPECT_TRUE(written.ok) << written.error;
     EXPECT_EQ(slurp(path), "new");
     EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.srt", "~bigsub-12345678.tmp"}));
+}
+
+// The Unix name of a Windows path, under Wine on Linux.
+std::string unix_name(const fs::path& path) {
+    return wine_unix::unix_path(system_path(path.string()));
+}
+
+// A Unix symbolic link, made as another program on the host would: Wine
+// offers no Windows call that makes one.
+long linux_call(long number, const char* first, const char* second) {
+#if defined(__x86_64__)
+    long result = 0;
+    __asm__ __volatile__("syscall"
+                         : "=a"(result)
+                         : "a"(number), "D"(first), "S"(second)
+                         : "rcx", "r11", "memory");
+    return result;
+#else
+    (void)number;
+    (void)first;
+    (void)second;
+    return -38;
+#endif
+}
+bool make_unix_link(const std::string& target, const std::string& at) {
+    return linux_call(88, target.c_str(), at.c_str()) == 0;
+}
+// Wine's own removal does not end on such a link.
+void remove_unix_name(const std::string& at) {
+    (void)linux_call(87, at.c_str(), nullptr);
+}
+
+// Under Wine the temporary file is private to the user from the moment it
+// exists, whatever the umask gives: nobody else can open it while the
+// content of a private file goes in, and keep it open after. It gets the
+// file's own mode only once complete.
+TEST_F(FileIo, UnderWineTheTemporaryFileIsPrivateBeforeItsFirstByte) {
+    if (!wine_unix::available()) GTEST_SKIP() << "not under Wine on Linux";
+    const std::string path = file("private.srt", "original");
+    std::optional<std::uint32_t> mode_at_write, mode_after;
+    FailingSteps steps;
+    steps.before = [&](Step step) {
+        if (step != Step::write || mode_at_write) return;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().starts_with("~bigsub-")) {
+                mode_at_write = wine_unix::mode_of(unix_name(entry.path()), false);
+            }
+        }
+    };
+    const WriteResult written = replace_file(read_whole_file(path).origin, whole("new"), steps);
+    EXPECT_TRUE(written.ok) << written.error;
+    ASSERT_TRUE(mode_at_write.has_value());
+    EXPECT_EQ(*mode_at_write & 0777, 0600u);
+    mode_after = wine_unix::mode_of(unix_name(path), false);
+    ASSERT_TRUE(mode_after.has_value());
+    EXPECT_EQ(*mode_after & 0777, 0666u & ~0022u) << "the file's own mode, given back";
+    EXPECT_EQ(slurp(path), "new");
+}
+
+// Under Wine a link put at the file's name between the check and the
+// replace: the link is not followed (its target was moved to a backup and
+// deleted), and the replace is refused, leaving the link and its target.
+TEST_F(FileIo, UnderWineALinkPutAtTheNameBeforeTheReplaceIsNotFollowed) {
+    if (!wine_unix::available()) GTEST_SKIP() << "not under Wine on Linux";
+    const std::string path = file("a.srt", "original");
+    const std::string secret = file("secret", "someone else's");
+    FailingSteps steps;
+    steps.before = [&](Step step) {
+        if (step != Step::rename) return;
+        fs::rename(path, dir_ / "a.old");
+        ASSERT_TRUE(make_unix_link(unix_name(secret), unix_name(dir_) + "/a.srt"));
+    };
+    const WriteResult written = replace_file(read_whole_file(path).origin, whole("new"), steps);
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.error, "changed since it was read");
+    EXPECT_EQ(slurp(secret), "someone else's");
+    const auto mode = wine_unix::mode_of(unix_name(path), false);
+    ASSERT_TRUE(mode.has_value());
+    EXPECT_TRUE(wine_unix::is_link(*mode));
+    EXPECT_EQ(slurp(dir_ / "a.old"), "original");
+    EXPECT_EQ(entries(dir_), (std::set<std::string>{"a.old", "a.srt", "secret"}));
+    remove_unix_name(unix_name(path));
 }
 
 // A new file next to the one that was read: never over what is there, and

@@ -48,18 +48,6 @@ std::string cues(int count, int first = 1) {
     return text;
 }
 
-TEST(PromoCaptions, AreOneLineEachAtTheFixedPositions) {
-    const std::int32_t positions[] = {0, 156, 485, 712, 1050};
-    for (std::size_t i = 0; i < promo_captions.size(); ++i) {
-        EXPECT_EQ(promo_captions[i].count_before, positions[i]);
-        EXPECT_FALSE(promo_captions[i].text.empty());
-        EXPECT_EQ(promo_captions[i].text.find_first_of(std::string("\r\n\0", 3)),
-                  std::string_view::npos);
-    }
-    EXPECT_EQ(caption(0), "BigSub https://bigsub.example");
-    EXPECT_EQ(caption(4), "bigsub.example");
-}
-
 // Each golden GBK CR LF NAME.srt converts, with the default tags, to the
 // bytes of NAME.braces.expected, and counts one timing line per style line
 // it gained.

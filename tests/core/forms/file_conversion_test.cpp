@@ -72,8 +72,9 @@ TEST(ConvertFile, GbkGivesTodaysBytes) {
         ConversionOptions crlf;
         crlf.line_ends = LineEnds::crlf;
         const ConvertedOutput now = convert_file(text, crlf);
-        // A file that holds a CR LF follows that rule without being told.
-        if (text.find("\r\n") != std::string::npos) {
+        // A file whose line ends are mostly CR LF follows that rule without
+        // being told.
+        if (resolve_line_ends(text, LineEnds::follow) == LineEnds::crlf) {
             ASSERT_EQ(convert_file(text, ConversionOptions{}).output, today.output) << round;
         }
         ASSERT_TRUE(now.ok) << round;
@@ -88,7 +89,10 @@ TEST(ConvertFile, GbkGivesTodaysBytes) {
                 without_crlf += text[i];
             }
         }
-        if (without_crlf.find_first_of("\r\n\x80\xA1\xB0\xBA") == std::string::npos) {
+        // (The window's rule ends a last line that has none; the general
+        // pass leaves it open.)
+        if (without_crlf.find_first_of("\r\n\x80\xA1\xB0\xBA") == std::string::npos &&
+            (text.empty() || text.ends_with("\r\n"))) {
             ConversionOptions any;
             any.line_ends = LineEnds::any;
             ASSERT_EQ(convert_file(text, any).output, today.output) << round;
@@ -282,7 +286,7 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
     const std::vector<LineEndCase> cases = {
         {"LF stays LF, no extra CR", "1\n00:00:01,000 --> x\nA\n\n2\n00:00:02,000 --> x\nB",
          "1\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\nA\n\n2\n00:00:02,000 --> x\n" + tag +
-             "\nB\n"},
+             "\nB"},
         {"lone CR", "00:00:01,000 --> x\rA\r",
          "00:00:01,000 --> x\r" + promo + "\r" + tag + "\rA\r"},
         {"CR LF keeps the extra CR", "00:00:01,000 --> x\r\nA\r\n",
@@ -290,8 +294,11 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
         {"mixed: each timing line by its own end", "A\n00:00:01,000 --> x\r\n00:00:02,000 --> x\n",
          "A\n00:00:01,000 --> x\r\r\n" + promo + "\r\n" + tag + "\r\n00:00:02,000 --> x\n" + tag +
              "\n"},
-        {"a last line without an end takes the first line's", "A\n00:00:01,000 --> x",
-         "A\n00:00:01,000 --> x\n" + promo + "\n" + tag + "\n"},
+        // Nothing follows it to be enlarged, and the file keeps its last
+        // line open.
+        {"a timing line that ends the file without a line end", "A\n00:00:01,000 --> x",
+         "A\n00:00:01,000 --> x"},
+
         // regression: pair stepping took the LF for the second byte of a
         // character, so the next line was never looked at
         // (a GBK file: 你好, then a lead byte alone before the LF)
@@ -309,10 +316,26 @@ TEST(ConvertFile, AnyLineEndKeepsTheFilesOwn) {
     ConversionOptions crlf;
     crlf.line_ends = LineEnds::crlf;
     EXPECT_EQ(convert_file("1\n00:00:01,000 --> x\nA\n", crlf).count, 0);
+    // A lone CR file with a CR LF at its end (as an editor may leave it) is
+    // cut at its CRs by default, in every form: CR LF rules where it is at
+    // least half of the line ends.
+    const std::string t1 = "00:00:01,000 --> 00:00:02,000", t2 = "00:00:03,000 --> 00:00:04,000";
+    const std::string cr_file = "1\r" + t1 + "\rA\r\r2\r" + t2 + "\rB\r\n";
+    EXPECT_EQ(convert_file(cr_file, ConversionOptions{}).output,
+              "1\r" + t1 + "\r" + promo + "\r" + tag + "\rA\r\r2\r" + t2 + "\r" + tag + "\rB\r\n");
+    // So is an LF file whose two-line captions break at CR LF.
+    const std::string mixed = "1\n" + t1 + "\nA\r\nB\n\n2\n" + t2 + "\nC\r\nD\n";
+    EXPECT_EQ(convert_file(mixed, ConversionOptions{}).output, "1\n" + t1 + "\n" + promo + "\n" +
+                                                                   tag + "\nA\r\nB\n\n2\n" + t2 +
+                                                                   "\n" + tag + "\nC\r\nD\n");
+    for (const FormEntry& form : kForms) {
+        EXPECT_EQ(convert_file(cr_file, with_form(form.form)).count, 2) << form.name;
+        EXPECT_EQ(convert_file(mixed, with_form(form.form)).count, 2) << form.name;
+    }
     // UTF-8 with LF: the inserts are UTF-8 and the line end LF.
     const ConvertedOutput utf8 = convert_file(kZhong + "\n00:00:01,000 --> x\n" + kZhong, options);
     EXPECT_EQ(utf8.output, kZhong + "\n00:00:01,000 --> x\n" + kPromoUtf8 + kCaption1 + "\n" +
-                               kStyleUtf8 + "\n" + kZhong + "\n");
+                               kStyleUtf8 + "\n" + kZhong);
 }
 
 const std::string kT1 = "00:00:01,000 --> 00:00:02,000";
@@ -370,7 +393,7 @@ TEST(ConvertFile, FontFormWrapsEachCuesText) {
         {"several lines, no blank line before the next index",
          "00:00:01,000 --> x\r\nA\r\nB\r\n2\r\n00:00:02,000 --> x\r\nC",
          "00:00:01,000 --> x\r\n" + promo + "\r\n" + open + "A\r\nB</font>\r\n2\r\n" +
-             "00:00:02,000 --> x\r\n" + open + "C</font>\r\n"},
+             "00:00:02,000 --> x\r\n" + open + "C</font>"},
         {"a number in the text stays in it", "00:00:01,000 --> x\r\n42\r\nA\r\n",
          "00:00:01,000 --> x\r\n" + promo + "\r\n" + open + "42\r\nA</font>\r\n"},
         {"empty cue", "00:00:01,000 --> x\r\n\r\n", "00:00:01,000 --> x\r\n" + promo + "\r\n\r\n"},
@@ -471,6 +494,39 @@ TEST(ConvertFile, AssFormTurnsSrtMarkupIntoTags) {
         EXPECT_TRUE(result.output.ends_with(",Default,,0,0,0,," + ass + "\r\n"))
             << srt << "\n"
             << result.output.substr(result.output.rfind("Dialogue"));
+    }
+}
+
+// Every form puts the captions at the 1st, 157th, 486th, 713th and 1051st
+// cue, each on one line of its own: what the captions add grows exactly
+// there, and nowhere else, however long the file.
+TEST(ConvertFile, CaptionsGoToTheSameCuesInEveryForm) {
+    for (const PromoCaption& caption : promo_captions) {
+        EXPECT_EQ(caption.text.find_first_of(std::string("\r\n\0", 3)), std::string_view::npos);
+        EXPECT_EQ(caption.latin.find_first_of(std::string("\r\n\0", 3)), std::string_view::npos);
+    }
+    const auto cues = [](int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) {
+            text += std::to_string(i) + "\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n";
+        }
+        return text;
+    };
+    for (const FormEntry& entry : kForms) {
+        SCOPED_TRACE(entry.name);
+        // What the captions add to a file of `count` cues.
+        const auto added = [&](int count) {
+            ConversionOptions options = with_form(entry.form);
+            const std::size_t with = convert_file(cues(count), options).output.size();
+            options.captions = false;
+            return with - convert_file(cues(count), options).output.size();
+        };
+        for (const int cue : {1, 157, 486, 713, 1051}) {
+            EXPECT_LT(added(cue - 1), added(cue)) << cue;
+            EXPECT_EQ(added(cue), added(cue + 1)) << cue;
+        }
+        EXPECT_EQ(added(0), 0u);
+        EXPECT_EQ(added(1100), added(1052));
     }
 }
 

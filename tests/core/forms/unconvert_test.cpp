@@ -149,6 +149,156 @@ TEST(Unconvert, TakesOutExactlyWhatAnyConversionInserted) {
     EXPECT_GT(checked, 5000);
 }
 
+// Sentences of every script the code pages hold, so that each code page gets
+// the texts it can write.
+const std::vector<std::string> kSentences = {
+    "你好，我们走吧。",
+    "这是什么？我不知道。",
+    "谢谢你的帮助",
+    "請不要離開我",
+    "我們明天見",
+    "こんにちは、元気ですか",
+    "ありがとうございます",
+    "ｱﾘｶﾞﾄｳ",
+    "ｺﾝﾆﾁﾊ ｻﾖｳﾅﾗ",
+    "本当に大丈夫",
+    "안녕하세요",
+    "감사합니다, 친구",
+    "Привет, как дела?",
+    "Спасибо, до свидания",
+    "Добре, їжак",
+    "Καλημέρα, τι κάνεις;",
+    "שלום, מה שלומך?",
+    "Teşekkürler, görüşürüz",
+    "Příliš žluťoučký kůň",
+    "Árvíztűrő tükörfúrógép",
+    "Ça va très bien, merci",
+    "Grüße aus Köln",
+    "Labas rytas, ačiū",
+    "Xin chào, cảm ơn",
+    "مرحبا كيف حالك",
+    "Hello there, how are you?",
+    "OK",
+    "84°F outside",
+};
+
+// A subtitle text of a few cues from `pool`, with one kind of line end
+// (and perhaps a CR LF at the end of a lone CR file), the last line ended
+// or not.
+std::string random_subtitles(std::mt19937& random, const std::vector<std::string>& pool) {
+    static const std::vector<std::string> ends = {"\r\n", "\n", "\r"};
+    const std::string end = ends[random() % ends.size()];
+    static const std::vector<std::string> timings = {
+        "00:00:01,000 --> 00:00:02,000", "0:0:1,5 --> 0:0:2,5", "-00:00:01,000 --> 00:00:02,000",
+        "00:00:03.250 --> 00:00:04.000", "01:02:03,004 --> 01:02:05,000 X1:10"};
+    std::string text;
+    const int cues = 1 + static_cast<int>(random() % 4);
+    for (int cue = 1; cue <= cues; ++cue) {
+        if (random() % 4 != 0) text += std::to_string(cue) + end;
+        text += timings[random() % timings.size()] + end;
+        for (int line = static_cast<int>(random() % 3); line > 0; --line) {
+            text += pool[random() % pool.size()] + end;
+        }
+        if (cue < cues) text += end;
+    }
+    if (random() % 3 == 0) {
+        while (text.ends_with(end)) text.resize(text.size() - end.size());
+    }
+    if (end == "\r" && random() % 4 == 0) text += "\r\n";
+    return text;
+}
+
+// Converting never changes what a file is taken to be in: undo and re-runs
+// find the code page the original was detected in, undo gives back its
+// bytes, and converting the converted file again gives the same bytes.
+TEST(Unconvert, EveryFormAndCodePageRoundTrips) {
+    std::mt19937 random(23);
+    int checked = 0;
+    for (const Codec& codec : all_codecs()) {
+        const bool utf16 =
+            codec.stepping == Stepping::utf16le || codec.stepping == Stepping::utf16be;
+        std::vector<std::string> pool;
+        for (const std::string& sentence : kSentences) {
+            if (utf16 || codec.stepping == Stepping::utf8) {
+                pool.push_back(sentence);
+            } else if (const auto encoded = encode_from_utf8(codec, sentence)) {
+                pool.push_back(*encoded);
+            }
+        }
+        ASSERT_FALSE(pool.empty()) << codec.name;
+        for (int round = 0; round < 150; ++round) {
+            std::string original = std::string(codec.bom) + random_subtitles(random, pool);
+            if (utf16) {
+                std::string text = original.substr(codec.bom.size());
+                original = std::string(codec.bom);
+                append_utf16(text, codec.stepping == Stepping::utf16be, original);
+            }
+            const Encoding detected = detect_encoding(original);
+            for (const FormEntry& form : kForms) {
+                ConversionOptions options;
+                options.form = form.form;
+                options.captions = round % 2 == 0;
+                options.size = round % 3 == 0 ? "41.5" : "30";
+                const std::string at = std::string(codec.name) + " " + std::string(form.name) +
+                                       " " + ::testing::PrintToString(original);
+                const ConvertedOutput once = convert_file(original, options);
+                ASSERT_TRUE(once.ok) << at << once.error;
+                ASSERT_EQ(once.encoding, detected) << at;
+                ++checked;
+                if (!form.side_extension.empty()) {
+                    // The script goes beside the file: the file stays, and the
+                    // script is told as BigSub's and written alike again.
+                    EXPECT_TRUE(is_bigsub_script(once.output)) << at;
+                    EXPECT_EQ(convert_file(original, options).output, once.output) << at;
+                    EXPECT_FALSE(unconvert_file(original).found) << at;
+                    continue;
+                }
+                // (A GBK reading with a high byte right before a line end
+                // is a known limit of undoing, as in the test above.)
+                if (!test_support::outside_undo_limits(original)) continue;
+                // (A file whose only timing line ends it without a line end,
+                // or whose timing lines the braces form does not take, gets
+                // nothing.)
+                const std::string expected = test_support::closed(original, options);
+                const Unconverted back = unconvert_file(once.output);
+                ASSERT_EQ(back.found, once.output != expected) << at;
+                if (back.found) {
+                    EXPECT_EQ(back.text.encoding, detected) << at;
+                    EXPECT_EQ(back.original(), expected) << at;
+                }
+                const ConvertedOutput again =
+                    convert_file(back.found ? back.original() : once.output, options);
+                EXPECT_EQ(again.encoding, detected) << at;
+                EXPECT_EQ(again.output, once.output) << at;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
+// A GBK file converted as windows-1252 (named by hand) holds the Latin
+// font names and captions; undone without a name, as GBK, all of them go.
+TEST(Unconvert, TakesOutLatinInsertsOfACodePageNamedByHand) {
+    std::string original;
+    for (int cue = 1; cue <= 160; ++cue) {
+        original +=
+            std::to_string(cue) + "\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE3\xBA\xC3\r\n\r\n";
+    }
+    ASSERT_EQ(detect_encoding(original), Encoding::gbk);
+    for (const Form form : {Form::braces, Form::font}) {
+        ConversionOptions named;
+        named.form = form;
+        named.encoding = Encoding::windows_1252;
+        const ConvertedOutput once = convert_file(original, named);
+        ASSERT_TRUE(once.ok) << once.error;
+        ASSERT_NE(once.output.find("BigSub batch command bigsub-cli"), std::string::npos);
+        const Unconverted back = unconvert_file(once.output);
+        EXPECT_TRUE(back.found);
+        EXPECT_EQ(back.text.encoding, Encoding::gbk);
+        EXPECT_EQ(back.original(), original) << static_cast<int>(form);
+    }
+}
+
 TEST(Unconvert, LeavesLookAlikesOfTheInserts) {
     // Each is an original: the shapes are near ours, or ours at another place.
     const std::string t = "1\r\n00:00:01,000 --> 00:00:02,000";

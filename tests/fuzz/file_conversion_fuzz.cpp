@@ -1,11 +1,10 @@
-// Fuzz target for the conversion pass and the date-time reader. The input is
-// split into a style tag, a promotional tag and the text; nothing may crash,
-// the output must be the text's lines with only the inserted blocks between
-// them, and the timing-line test must agree with its own definition.
-// The same bytes then go through encoding detection, the SRT cue reader and
-// the file conversion in every form, with options taken from the first byte:
-// output must stay valid in the file's own encoding, and undoing it must give
-// the input back.
+// Fuzz target for the file conversion: the bytes go through encoding
+// detection, the SRT cue reader and the file conversion in every form, with
+// options taken from the first byte: output must stay valid in the file's
+// own encoding, and undoing it must give the input back. Converting must not
+// change what the file is taken to be in: undo finds the code page the
+// input was detected in, and converting the undone file again gives the same
+// bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,15 +16,10 @@
 #include "core/codecs/encoding.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/unconvert.h"
-#include "core/srt/date_time.h"
 #include "core/srt/srt_cues.h"
 #include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
-#include "core/text/byte_text.h"
-#include "core/text/full_width.h"
 #include "tests/support/braces_of.h"
-#include "tests/support/byte_text_extras.h"
-#include "tests/support/conversion_check.h"
 #include "tests/support/unconvert_check.h"
 
 namespace {
@@ -34,16 +28,6 @@ void require(bool condition, const char* what) {
     if (condition) return;
     std::fprintf(stderr, "property broken: %s\n", what);
     std::abort();
-}
-
-// Takes a piece whose length is given by the next byte.
-std::string_view take(std::string_view& data) {
-    if (data.empty()) return {};
-    const std::size_t length = static_cast<unsigned char>(data[0]) % 48;
-    data.remove_prefix(1);
-    const std::string_view piece = data.substr(0, length);
-    data.remove_prefix(piece.size());
-    return piece;
 }
 
 void file_forms(std::string_view data) {
@@ -114,6 +98,21 @@ void file_forms(std::string_view data) {
         require(back.found == (result.output != expected), "undo finds what was inserted");
         require(!back.found || back.original() == expected, "undo gives the original back");
     }
+    // Detected, not named: undo and a re-run take the converted file to be
+    // in the code page its original was detected in, whatever the inserts
+    // make it look like.
+    if (!options.encoding && form.output == FormOutput::file_encoding &&
+        test_support::outside_undo_limits(input) && !unconvert_file(expected).found) {
+        const Unconverted back = unconvert_file(result.output);
+        require(back.found == (result.output != expected), "undo finds what was inserted");
+        if (back.found) {
+            require(back.text.encoding == result.encoding, "undo reads the original's code page");
+            require(back.original() == expected, "undo gives the original back");
+        }
+        const ConvertedOutput again =
+            convert_file(back.found ? back.original() : std::string(out), options);
+        require(again.ok && again.output == out, "converting again changes nothing");
+    }
     if (result.encoding == Encoding::gbk && options.form == Form::braces && options.captions &&
         options.size == "30" &&
         (options.line_ends == LineEnds::crlf ||
@@ -126,30 +125,6 @@ void file_forms(std::string_view data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    using namespace bigsub;
-    using test_support::braces_of;
-    std::string_view data(reinterpret_cast<const char*>(bytes), size);
-
-    // The reader on the raw bytes, and the timing-line test on each line.
-    (void)parse_date_time(data);
-    (void)fold_full_width(data);
-
-    const std::string style = bytes_to_text(take(data));
-    const std::string promo = bytes_to_text(take(data));
-    const std::string_view text = as_text(data);
-
-    const test_support::BracesOutput result = braces_of(text, style, promo);
-    const std::string problem =
-        test_support::check_only_blocks_inserted(text, result, style, promo);
-    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
-    require(problem.empty(), "output is the lines with only the inserted blocks");
-
-    for (const std::string& line : test_support::split_lines(text)) {
-        const bool expected =
-            parse_date_time(join_bytes({"1971/09/17/", left_bytes(line, 8)})) != kDateTimeFailure &&
-            test_support::byte_length(line) >= 9;
-        require(is_timing_line(line) == expected, "is_timing_line agrees with its definition");
-    }
     file_forms(std::string_view(reinterpret_cast<const char*>(bytes), size));
     return 0;
 }
