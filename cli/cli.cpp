@@ -21,6 +21,8 @@
 #include "cli/subtitle_job.h"
 #include "cli/video_job.h"
 #include "core/forms/forms.h"
+#include "core/layout/named_sizes.h"
+#include "core/style/number_text.h"
 #include "core/style/style_tags.h"
 #include "files/folder_walk.h"
 #include "files/system_code_page.h"
@@ -165,6 +167,10 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
             return kExitUsage;
         }
         options.conversion.size = *options.size;
+        // What the size means on a screen, the share people can relate to.
+        const double number = text_to_number(*options.size);
+        err << "size " << number_to_text(number) << ": Chinese text "
+            << percent_text(height_percent(number)) << " of the picture height\n";
     }
 
     if (options.preview) return run_preview(options, in, err);

@@ -6,6 +6,7 @@
 #include "core/codecs/codec.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/forms.h"
+#include "core/layout/named_sizes.h"
 
 namespace bigsub {
 namespace {
@@ -69,11 +70,15 @@ constexpr OptionRow kRows[] = {
     {.spellings = "--size",
      .takes = OptionTakes::value,
      .value_name = "TEXT",
-     .help = "the font size, as typed into the window's size box (default 30)",
+     .help = "the font size, as typed into the window's size box (default 30),\n"
+             "or normal, large, xlarge (Chinese text 5%, 7.5%, 10% of the\n"
+             "picture height) or N% (2 to 20)",
      .programs = kBothPrograms,
      .set = [](CommandOptions& o, Value v) -> Refusal {
          if (!v) return "--size needs a TEXT";
-         o.size = std::string(*v);
+         auto named = named_size(*v);
+         if (!named && v->ends_with('%')) return "--size takes a share N% from 2% to 20%";
+         o.size = named ? std::move(*named) : std::string(*v);
          return std::nullopt;
      }},
     {.spellings = "--font",
@@ -85,6 +90,13 @@ constexpr OptionRow kRows[] = {
          const std::string problem = font_name_problem(*v);
          if (!problem.empty()) return "--font: " + problem;
          o.conversion.font = std::string(*v);
+         return std::nullopt;
+     }},
+    {.spellings = "--break-lines",
+     .help = "with --form braces, break caption lines too wide for a 16:9\n"
+             "picture as the font and ass forms always do",
+     .set = [](CommandOptions& o, Value) -> Refusal {
+         o.conversion.break_lines = true;
          return std::nullopt;
      }},
     {.spellings = "--encoding",

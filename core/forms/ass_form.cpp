@@ -8,6 +8,7 @@
 #include "core/codecs/encoding.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/forms.h"
+#include "core/layout/line_breaks.h"
 #include "core/srt/srt_cues.h"
 #include "core/style/style_tags.h"
 #include "core/text/ascii.h"
@@ -144,6 +145,18 @@ void append_ass_text(std::string_view s, std::vector<std::string>& fonts, std::s
     }
 }
 
+// A cue's line, broken with \N where it would be wider than the picture.
+void append_broken_line(std::string_view line, std::int64_t room, std::vector<std::string>& fonts,
+                        std::string& out) {
+    std::size_t from = 0;
+    for (const std::size_t at : line_breaks(line, codec_of(Encoding::utf8), room)) {
+        append_ass_text(line.substr(from, at - from), fonts, out);
+        out += "\\N";
+        from = at;
+    }
+    append_ass_text(line.substr(from), fonts, out);
+}
+
 }  // namespace
 
 std::size_t write_ass_form(const FormInput& input, const PieceSink& put) {
@@ -200,7 +213,7 @@ std::size_t write_ass_form(const FormInput& input, const PieceSink& put) {
         fonts.clear();
         for (std::size_t i = 0; i < cue.lines.size(); ++i) {
             if (i > 0) dialogues += "\\N";
-            append_ass_text(cue.lines[i], fonts, dialogues);
+            append_broken_line(cue.lines[i], inserts.room, fonts, dialogues);
         }
         dialogues += kCrLf;
         if (dialogues.size() >= kPiece) {

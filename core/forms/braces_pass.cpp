@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/forms/forms.h"
+#include "core/layout/line_breaks.h"
 #include "core/srt/timing_line.h"
 #include "core/style/style_tags.h"
 #include "core/text/ascii.h"
@@ -61,7 +62,9 @@ private:
 // `fallback` ends a last line that has none: only the window's split at CR
 // LF does that; with any other split the file's last line stays open, and a
 // timing line there (nothing after it to enlarge) gets no tag.
-template <class Lines>
+// With kBreaks false (the window's pass, and the braces form unless asked)
+// the loop is the one it always was, without a test for breaking.
+template <bool kBreaks, class Lines>
 std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view fallback,
                          const Codec& codec, const BracesTags& tags, const PieceSink& put) {
     // What follows a timing line that ends in `block_end`, caption aside;
@@ -80,12 +83,29 @@ std::size_t braces_lines(std::string_view text, Lines& lines, std::string_view f
     std::size_t count = 0;
     std::size_t copied = 0;
     bool last_line_open = false;
+    bool in_cue = false;  // after a timing line, before a blank line
+    // A cue's line too wide for the picture gets BigSub's breaks, when asked.
+    const auto break_line = [&](std::string_view line) {
+        if (ascii::is_blank_line(line)) {
+            in_cue = false;
+            return;
+        }
+        if (!in_cue) return;
+        const auto start = static_cast<std::size_t>(line.data() - text.data());
+        for (const std::size_t at : line_breaks(line, codec, tags.room)) {
+            put(text.substr(copied, start + at - copied));
+            put(kSrtBreak);
+            copied = start + at;
+        }
+    };
     std::string_view line, end;
     while (lines.next(line, end)) {
         last_line_open = end.empty();
         if (line.size() < 9 || !may_begin_time(line[0]) || !is_timing_line_in(codec, line)) {
+            if constexpr (kBreaks) break_line(line);
             continue;
         }
+        if constexpr (kBreaks) in_cue = true;
         if (end.empty()) {
             if (fallback.empty()) {
                 ++count;
@@ -123,10 +143,12 @@ std::size_t braces_pass(std::string_view text, LineEnds ends, const Codec& codec
     const std::string_view fallback = ends == LineEnds::crlf ? kCrLf : std::string_view();
     if (ends == LineEnds::crlf && codec.stepping == Stepping::gbk_pairs) {
         GbkCrLfLines lines(text);
-        return braces_lines(text, lines, fallback, codec, tags, put);
+        return tags.room != 0 ? braces_lines<true>(text, lines, fallback, codec, tags, put)
+                              : braces_lines<false>(text, lines, fallback, codec, tags, put);
     }
     LineReader lines(text, ends, codec.stepping == Stepping::gbk_pairs);
-    return braces_lines(text, lines, fallback, codec, tags, put);
+    return tags.room != 0 ? braces_lines<true>(text, lines, fallback, codec, tags, put)
+                          : braces_lines<false>(text, lines, fallback, codec, tags, put);
 }
 
 std::size_t write_braces_form(const FormInput& input, const PieceSink& put) {
@@ -140,8 +162,9 @@ std::size_t write_braces_form(const FormInput& input, const PieceSink& put) {
                                                                           : inserts.size_number;
     const std::string style = style_tag(options.outline, inserts.font, size_text);
     const std::string promo = promo_tag(inserts.promo_font, inserts.promo_size_number);
-    return braces_pass(input.text, options.line_ends, input.codec,
-                       {style, promo, inserts.captions_on ? &inserts.captions : nullptr}, put);
+    return braces_pass(
+        input.text, options.line_ends, input.codec,
+        {style, promo, inserts.captions_on ? &inserts.captions : nullptr, inserts.room}, put);
 }
 
 }  // namespace bigsub

@@ -25,6 +25,9 @@ struct BracesTags {
     std::string_view promo;
     // The five captions in the text's code page; null for none.
     const std::array<std::string, 5>* captions = nullptr;
+    // Lines of a cue wider than this (see line_room) get BigSub's breaks;
+    // 0 for none, the window's pass.
+    std::int64_t room = 0;
 };
 
 // The one braces pass, for any code page and line-end rule. After a timing

@@ -34,6 +34,9 @@ struct ConversionOptions {
     std::string font;
     RgbColour outline;
     bool captions = true;
+    // The braces form breaks lines too wide for the picture only when asked
+    // (the font and ass forms always do): the window's bytes stay its own.
+    bool break_lines = false;
     // The ass form's outline, shadow, box and margin; unset keeps its own.
     AssLook look;
 };

@@ -4,6 +4,7 @@
 // extra CR: the lines end as the file's own do, and a last line without a
 // line end stays so.
 #include "core/forms/forms.h"
+#include "core/layout/line_breaks.h"
 #include "core/srt/srt_cues.h"
 #include "core/srt/timing_line.h"
 #include "core/text/ascii.h"
@@ -28,6 +29,11 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
     bool in_text = false;
     std::string_view held_end;  // the last text line's end, put once it is known to be the last
     LineReader reader(input.text, ends, gbk_pairs);
+    // A caption line too wide for the picture goes out with BigSub's breaks.
+    const auto put_text = [&](std::string_view text) {
+        if (inserts.room == 0) return put(text);
+        put_with_breaks(text, line_breaks(text, input.codec, inserts.room), kSrtBreak, put);
+    };
     std::string_view line, end;
     while (reader.next(line, end)) {
         const bool timing = is_cue_timing_line_in(input.codec, line);
@@ -42,7 +48,7 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
         if (in_text) {
             if (text_line) {
                 put(held_end);
-                put(line);
+                put_text(line);
                 held_end = end;
                 continue;
             }
@@ -51,7 +57,7 @@ std::size_t write_font_form(const FormInput& input, const PieceSink& put) {
             in_text = false;
         } else if (text_line) {
             put(open);
-            put(line);
+            put_text(line);
             held_end = end;
             in_text = true;
             after_timing = false;

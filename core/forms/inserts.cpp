@@ -1,6 +1,7 @@
 #include "core/forms/inserts.h"
 
 #include "core/codecs/encoding.h"
+#include "core/layout/line_breaks.h"
 #include "core/style/number_text.h"
 
 namespace bigsub {
@@ -58,6 +59,7 @@ InsertsResult make_inserts(const ConversionOptions& options, const Codec& codec)
         inserts.captions[i] = in_codec(codec, promo_captions[i].text, promo_captions[i].latin);
     }
     inserts.captions_on = options.captions;
+    if (options.form != Form::braces || options.break_lines) inserts.room = line_room(number);
     return result;
 }
 

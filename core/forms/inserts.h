@@ -30,6 +30,9 @@ struct Inserts {
     std::string size_number, promo_size_number;
     std::array<std::string, 5> captions;
     bool captions_on = true;
+    // How wide a caption line may be at the size (see line_room); 0 where
+    // the form breaks no lines.
+    std::int64_t room = 0;
 
     // The caption for the timing line or cue with `count` before it, or null.
     const std::string* caption_for(std::size_t count) const noexcept;

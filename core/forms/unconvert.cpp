@@ -9,6 +9,7 @@
 #include "core/forms/braces_pass.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/inserts.h"
+#include "core/layout/line_breaks.h"
 #include "core/srt/timing_line.h"
 #include "core/style/number_text.h"
 #include "core/style/style_tags.h"
@@ -212,6 +213,34 @@ private:
         found_ = true;
     }
 
+    // BigSub's line breaks in a piece of a cue's text, at the starts of
+    // characters (a GBK pair's second byte may be a brace or backslash).
+    void cut_breaks(std::string_view piece) {
+        const bool stepped = shapes_.codec->stepping != Stepping::utf8 &&
+                             shapes_.codec->stepping != Stepping::single_byte;
+        for (std::size_t i = piece.find(kSrtBreak.front()); i < piece.size();) {
+            if (piece.substr(i).starts_with(kSrtBreak)) {
+                cut(piece.substr(i, kSrtBreak.size()));
+                i += kSrtBreak.size();
+            } else {
+                i += stepped ? std::max<std::size_t>(
+                                   1, character_length(*shapes_.codec, piece.substr(i)))
+                             : 1;
+            }
+            if (!stepped) i = piece.find(kSrtBreak.front(), i);
+        }
+    }
+
+    // The breaks in the text lines after a timing line whose braces were
+    // just taken out, up to the blank line that ends the cue.
+    void cut_cue_breaks(const LineReader& reader) {
+        LineReader ahead = reader;
+        std::string_view line, end;
+        while (ahead.next(line, end) && !ascii::is_blank_line(line) && !timing(line)) {
+            cut_breaks(line);
+        }
+    }
+
     // From the start of `first` to the end of `last` and its line end (the
     // reader may hand a line end over as a constant, not a view into the text).
     static std::string_view span(std::string_view first, std::string_view last,
@@ -266,6 +295,7 @@ private:
             cut(line.substr(line.size() - layers));
             cut(span(groups.front(), groups[layers - 1], {}));
             reader = after_group[layers - 1];
+            cut_cue_breaks(reader);
             return true;
         }
         if (!timing(line)) return false;
@@ -279,6 +309,7 @@ private:
                     reader = ahead;
                     cut(std::string_view(line.data() + line.size(), 1));
                     cut(*group);
+                    cut_cue_breaks(reader);
                     return true;
                 }
             }
@@ -292,6 +323,7 @@ private:
         }
         if (!all) return false;
         cut(*all);
+        cut_cue_breaks(reader);
         return true;
     }
 
@@ -363,6 +395,9 @@ private:
                 if (cue_text(text, first, ahead) && ends_clean(text, ends_, shapes_.pairs) &&
                     !(next.next(line, line_end) && plain_cue_text(line, next))) {
                     cut(opener);
+                    const char* const inside = opener.data() + opener.size();
+                    cut_breaks(
+                        {inside, static_cast<std::size_t>(current.data() + text.size() - inside)});
                     cut(current.substr(text.size()));
                     reader = ahead;
                     return;

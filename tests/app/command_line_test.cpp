@@ -29,6 +29,10 @@ TEST(CommandLine, FormSizeAndFile) {
         {{"--form", "font", "film.srt"}, Form::font, std::nullopt, "film.srt"},
         {{"--form=ass", "--size", "45", "film.srt"}, Form::ass, "45", "film.srt"},
         {{"--size=28.5", "--form", "braces"}, Form::braces, "28.5", ""},
+        // Named sizes and shares reach the box as the digits it takes.
+        {{"--size", "large", "film.srt"}, Form::braces, "27", "film.srt"},
+        {{"--size=xlarge"}, Form::braces, "37", ""},
+        {{"--size", "12%"}, Form::braces, "44", ""},
         // After "--" a name that looks like an option is a file.
         {{"--", "-reverse"}, Form::braces, std::nullopt, "-reverse"},
         {{"--form", "font", "--", "--version"}, Form::font, std::nullopt, "--version"},
@@ -73,16 +77,10 @@ TEST(CommandLine, EveryFormOfTheTableIsTaken) {
 // refused with a word instead of being taken or ignored.
 TEST(CommandLine, WhatIsNotOursIsAUsageError) {
     const std::vector<std::vector<std::string_view>> cases = {
-        {"-reverse"},
-        {"-style=x.srt"},
-        {"-platform", "offscreen", "film.srt"},
-        {"--form", "vtt"},
-        {"--form"},
-        {"--size", "abc"},
-        {"--size", "1"},
-        {"--size"},
-        {"a.srt", "b.srt"},
-        {""},
+        {"-reverse"},      {"-style=x.srt"},   {"-platform", "offscreen", "film.srt"},
+        {"--form", "vtt"}, {"--form"},         {"--size", "abc"},
+        {"--size", "1"},   {"--size", "25%"},  {"--size", "1.5%"},
+        {"--size"},        {"a.srt", "b.srt"}, {""},
     };
     for (const auto& arguments : cases) {
         const CommandLine line = parse(arguments);

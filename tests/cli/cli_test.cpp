@@ -355,7 +355,8 @@ TEST_F(Cli, OptionsReachTheConversionForEveryEncoding) {
         const Outcome r = run({"--form=font", "--line-ends", "any", "--font", "Noto Sans CJK SC",
                                "--outline-colour", "000000", "--no-captions", "--size", "40", a});
         EXPECT_EQ(r.status, kExitOk) << r.err;
-        EXPECT_EQ(r.err, "1 timing line: " + a + "\n");
+        EXPECT_EQ(r.err,
+                  "size 40: Chinese text 10.9% of the picture height\n1 timing line: " + a + "\n");
         const ConvertedOutput expected = convert_file(input, options);
         ASSERT_TRUE(expected.ok);
         EXPECT_EQ(slurp(a), expected.output);
@@ -689,4 +690,31 @@ TEST_F(Cli, JobsAtOnceReportAsOneAfterAnother) {
 }
 
 }  // namespace
+// Sizes by name or share convert as their numbers do, and every run with
+// --size says what share of the picture height the size is.
+TEST_F(Cli, SizeWordsAndSharesConvertAsTheirNumbers) {
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n";
+    const std::pair<const char*, const char*> sizes[] = {
+        {"normal", "18"}, {"large", "27"}, {"xlarge", "37"}, {"12%", "44"}};
+    for (const auto& [named, number] : sizes) {
+        const std::string a = file("a.srt", srt);
+        const std::string b = file("b.srt", srt);
+        const Outcome by_name = run({"--form", "font", "--size", named, a});
+        const Outcome by_number = run({"--form", "font", "--size", number, b});
+        EXPECT_EQ(by_name.status, kExitOk) << by_name.err;
+        EXPECT_EQ(slurp(a), slurp(b)) << named;
+        EXPECT_TRUE(by_name.err.starts_with(std::string("size ") + number + ": Chinese text "))
+            << by_name.err;
+        EXPECT_EQ(by_name.err.substr(0, by_name.err.find('\n')),
+                  by_number.err.substr(0, by_number.err.find('\n')));
+    }
+    EXPECT_NE(run({"--size", "large", file("c.srt", srt)}).err.find("7.4% of the picture height"),
+              std::string::npos);
+    for (const char* refused : {"25%", "1%", "x%"}) {
+        const std::string c = file("c.srt", srt);
+        EXPECT_EQ(run({"--size", refused, c}).status, kExitUsage) << refused;
+        EXPECT_EQ(slurp(c), srt);
+    }
+}
+
 }  // namespace bigsub

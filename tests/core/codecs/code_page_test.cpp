@@ -12,6 +12,7 @@
 #include "core/codecs/encoding.h"
 #include "core/forms/file_conversion.h"
 #include "core/forms/forms.h"
+#include "core/layout/line_breaks.h"
 #include "core/text/line_reader.h"
 
 namespace bigsub {
@@ -334,8 +335,14 @@ TEST(CodePages, EveryFormKeepsEveryCaptionAndStaysValidInItsCodePage) {
             } else {
                 EXPECT_TRUE(is_valid_utf8(result.output)) << c.name;
             }
-            const std::string back =
+            std::string back =
                 script ? result.output.substr(3) : decode_to_utf8(codec, result.output);
+            // A line too wide for the picture comes back whole without its breaks.
+            for (const std::string_view mark : {kSrtBreak, std::string_view("\\N")}) {
+                for (std::size_t at; (at = back.find(mark)) != std::string::npos;) {
+                    back.erase(at, mark.size());
+                }
+            }
             for (const std::string& line : caption_lines(c.utf8)) {
                 EXPECT_NE(back.find(line), std::string::npos)
                     << c.name << " " << form.name << ": lost " << line;
