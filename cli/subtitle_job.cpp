@@ -1,6 +1,5 @@
 #include "cli/subtitle_job.h"
 
-#include <cstring>
 #include <istream>
 #include <new>
 #include <optional>
@@ -27,8 +26,7 @@ struct SameAs {
 
     void operator()(std::string_view piece) {
         if (!same) return;
-        same = piece.size() <= bytes.size() - offset &&
-               std::memcmp(bytes.data() + offset, piece.data(), piece.size()) == 0;
+        same = piece.size() <= bytes.size() - offset && bytes.substr(offset, piece.size()) == piece;
         offset += piece.size();
     }
     bool whole() const { return same && offset == bytes.size(); }
