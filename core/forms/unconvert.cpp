@@ -503,6 +503,18 @@ std::string set_aside_inserts(std::string_view bytes) {
             if (open != std::string_view::npos) line.remove_prefix(open + 2);
         }
         if (line.ends_with(kFontClose)) line.remove_suffix(kFontClose.size());
+        // BigSub's breaks in long lines go too: their brace after a high
+        // byte reads as a double-byte character's second byte.
+        std::string unbroken;
+        if (line.find(kSrtBreak) != std::string_view::npos) {
+            for (std::size_t from = 0;;) {
+                const std::size_t found = line.find(kSrtBreak, from);
+                unbroken.append(line.substr(from, found - from));
+                if (found == std::string_view::npos) break;
+                from = found + kSrtBreak.size();
+            }
+            line = unbroken;
+        }
         if (first_high == std::string_view::npos) {
             const auto high = std::find_if(line.begin(), line.end(), ascii::is_high);
             if (high != line.end()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/forms/file_conversion.h"
+#include "core/layout/line_breaks.h"
 #include "core/srt/srt_cues.h"
 #include "core/srt/timing_line.h"
 #include "core/text/line_reader.h"
@@ -64,6 +65,9 @@ inline bool outside_undo_limits(const std::string& original,
         }
     }
     if (crlf && lone) return false;
+    // BigSub's own break, written by hand into a cue, is taken for one
+    // BigSub wrote.
+    if (original.find(kSrtBreak) != std::string::npos) return false;
     // A short line that reads as a time once </font> follows it: the font
     // form gives the same bytes for a cue ending in "x" before the timing
     // line "00:00:01</font>" as for one ending in "x</font>", "00:00:01".
