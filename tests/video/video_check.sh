@@ -356,7 +356,7 @@ else
     for video in preview-srt.mkv preview-ass.mkv preview-mov.mp4; do
         cp "$video" "before-$video"
         status=0
-        "$cli" --preview "$video.png" "$video" 2>"$video.log" || status=$?
+        "$cli" --preview "$video.png" --no-captions "$video" 2>"$video.log" || status=$?
         now=$(caption_px now "$video.log")
         after=$(caption_px after "$video.log")
         check "--preview $video: a picture, the companion's caption taller (now ${now:-?} px, after ${after:-?} px)" \
@@ -373,6 +373,12 @@ else
     "$cli" --preview none.png preview-none.mkv 2>none.log || status=$?
     check "--preview of a video without text tracks: a message, no picture ($(cat none.log))" \
         "[ $status -eq 1 ] && grep -q 'no text subtitle track; no picture written' none.log && [ ! -e none.png ] && cmp -s preview-none.mkv before-none.mkv"
+    # A subtitle file named as a video is refused, never read as one.
+    cp en.srt preview-fake.mkv
+    status=0
+    "$cli" --preview fake.png preview-fake.mkv 2>fake.log || status=$?
+    check "--preview of a subtitle file named .mkv: refused, no picture ($(cat fake.log))" \
+        "[ $status -eq 1 ] && grep -q 'cannot be read as a video' fake.log && [ ! -e fake.png ] && cmp -s preview-fake.mkv en.srt"
 fi
 
 exit "$failed"
