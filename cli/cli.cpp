@@ -37,7 +37,7 @@ constexpr std::string_view kUsage =
     "       bigsub-cli --undo [OPTION]... [--] FILE|SCRIPT...\n"
     "       bigsub-cli [OPTION]... --recursive FOLDER...\n"
     "       bigsub-cli [OPTION]... [--] VIDEO...\n"
-    "       bigsub-cli --preview PICTURE.png [OPTION]... [--] FILE|SCRIPT\n";
+    "       bigsub-cli --preview PICTURE.png [OPTION]... [--] FILE|SCRIPT|VIDEO\n";
 constexpr std::string_view kHelpHead =
     "Makes the captions of SRT subtitle files larger on playback: after every\n"
     "timing line it inserts a style tag (font, font size, outline colour) and\n"

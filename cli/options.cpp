@@ -262,9 +262,10 @@ constexpr OptionRow kRows[] = {
      .takes = OptionTakes::value,
      .value_name = "PICTURE.png",
      .help = "write nothing else: draw with libass the caption of the one FILE\n"
-             "(or SCRIPT, with --scale) as it is now and as it will be with the\n"
-             "other options, into a PNG picture; say the font file used and the\n"
-             "caption's height",
+             "(or SCRIPT, with --scale; or a VIDEO's first text subtitle track, as\n"
+             "its companion track) as it is now and as it will be with the other\n"
+             "options, into a PNG picture; say the font file used and the caption's\n"
+             "height",
      .set = [](CommandOptions& o, Value v) -> Refusal {
          if (!v || v->empty()) return "--preview needs a PICTURE.png";
          o.preview = std::string(*v);

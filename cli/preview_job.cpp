@@ -15,11 +15,15 @@
 #include "core/text/ascii.h"
 #include "files/file_io.h"
 #include "preview/preview.h"
+#include "video/video_file.h"
 
 namespace bigsub {
 namespace {
 
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1A\n";
+// A video's ASS track grows by this much when --scale does not say, as its
+// companion does.
+constexpr double kDefaultTrackPercent = 150;
 
 struct Failed {
     std::string why;
@@ -78,7 +82,8 @@ Panels script_panels(const CommandOptions& options, const std::string& name,
         throw Failed{"a script is previewed with --scale PERCENT (what it would be scaled to)"};
     }
     const ScaledScript scaled =
-        scale_script(bytes, *options.scale, options.look, options.conversion.encoding);
+        scale_script(bytes, *options.scale, options.look, options.conversion.encoding,
+                     options.scale_signs ? SignScaling::whole : SignScaling::kept);
     if (!scaled.ok) throw Failed{scaled.error + "; no picture written"};
     Panels panels;
     panels.before.script = as_utf8(scaled.encoding, bytes);
@@ -219,12 +224,10 @@ Panels subtitle_panels(const CommandOptions& options, const std::string& name,
     return panels;
 }
 
-// Video containers: their text tracks are the video module's to read; this
-// is where a track read from one would come in, as SRT or script bytes.
-// Until then they are refused plainly, not read as a file without cues.
-bool is_video_name(std::string_view file) {
-    static constexpr std::string_view kVideo[] = {".mkv", ".mp4", ".m4v", ".webm",
-                                                  ".mov", ".avi", ".ts",  ".m2ts"};
+// Containers the video module does not read: refused plainly, not read as
+// a file without cues.
+bool is_other_video_name(std::string_view file) {
+    static constexpr std::string_view kVideo[] = {".avi", ".ts", ".m2ts"};
     for (const std::string_view extension : kVideo) {
         if (file.size() > extension.size() &&
             ascii::equals_ignoring_case(file.substr(file.size() - extension.size()), extension)) {
@@ -232,6 +235,98 @@ bool is_video_name(std::string_view file) {
         }
     }
     return false;
+}
+
+std::string clock_text(std::int64_t ms, char separator, int fraction_digits) {
+    ms = std::max<std::int64_t>(ms, 0);
+    char text[48];
+    const long long h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60;
+    if (fraction_digits == 3) {
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%03lld", h, m, s, separator,
+                      static_cast<long long>(ms % 1000));
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld%c%02lld", h, m, s, separator,
+                      static_cast<long long>(ms % 1000 / 10));
+    }
+    return text;
+}
+
+// A video's first text track as the file its companion is made like: a
+// SubRip, WebVTT or mov_text track as SRT text (its companion is the ass
+// form's), an ASS track as its script (its companion is it, scaled).
+struct TrackFile {
+    std::string bytes;
+    bool script = false;
+};
+
+TrackFile track_file(const TextTrack& track) {
+    TrackFile file;
+    if (track.kind == TextKind::ass) {
+        file.script = true;
+        file.bytes = track.header;
+        if (!file.bytes.empty() && file.bytes.back() != '\n') file.bytes += "\r\n";
+        for (const TrackCue& cue : track.cues) {
+            // ReadOrder,Layer,Style,... : a Dialogue line is Layer,Start,End,Style,...
+            std::string_view event = cue.text;
+            const std::size_t order = event.find(',');
+            if (order == std::string_view::npos) continue;
+            event.remove_prefix(order + 1);
+            const std::size_t layer = event.find(',');
+            if (layer == std::string_view::npos) continue;
+            file.bytes += "Dialogue: " + std::string(event.substr(0, layer)) + ',' +
+                          clock_text(cue.start_ms, '.', 2) + ',' + clock_text(cue.end_ms, '.', 2) +
+                          std::string(event.substr(layer)) + "\r\n";
+        }
+        return file;
+    }
+    std::size_t number = 0;
+    for (const TrackCue& cue : track.cues) {
+        const std::string text =
+            track.kind == TextKind::webvtt ? webvtt_as_subrip(cue.text) : cue.text;
+        // One cue, whatever its own line ends: a blank line inside would end it.
+        std::string lines;
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string_view line = std::string_view(text).substr(at, end - at);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (!line.empty()) lines += std::string(line) + "\r\n";
+            at = end + 1;
+        }
+        if (lines.empty()) continue;
+        file.bytes += std::to_string(++number) + "\r\n" + clock_text(cue.start_ms, ',', 3) +
+                      " --> " + clock_text(cue.end_ms, ',', 3) + "\r\n" + lines + "\r\n";
+    }
+    return file;
+}
+
+// The video's first text track, now and as its companion is drawn; the
+// video is only read.
+Panels video_panels(const CommandOptions& options, const std::string& name, const std::string& file,
+                    bool& script) {
+    if (const std::string missing = video_support_missing(); !missing.empty()) {
+        throw Failed{missing + "; no picture written"};
+    }
+    const TextTrack track = read_text_track(file);
+    if (!track.ok) throw Failed{track.error + "; no picture written"};
+    if (!track.found) throw Failed{"the video has no text subtitle track; no picture written"};
+    const TrackFile text = track_file(track);
+    script = text.script;
+    const std::string label =
+        name + ", track " + std::to_string(track.index) + " (" + track.codec + ")";
+    CommandOptions as_companion = options;
+    Panels panels;
+    if (text.script) {
+        as_companion.scale = options.scale.value_or(kDefaultTrackPercent);
+        panels = script_panels(as_companion, label, text.bytes);
+    } else {
+        // The companion of a text track is the ass form's script.
+        as_companion.conversion.form = Form::ass;
+        as_companion.conversion.encoding = Encoding::utf8;
+        panels = subtitle_panels(as_companion, label, text.bytes);
+    }
+    return panels;
 }
 
 // Writes the picture: a new file, or over an earlier picture through the
@@ -300,24 +395,26 @@ int run_preview(const CommandOptions& options, std::istream& in, std::ostream& e
         return kExitFailed;
     }
     try {
-        if (is_video_name(file)) {
-            throw Failed{
-                "the text tracks of video files are not previewed yet: preview the "
-                "track's .srt or .ass"};
-        }
-        ReadResult read = file == "-" ? read_stream(in) : read_whole_file(file);
-        if (!read.ok) throw Failed{read.error};
-        const bool script =
-            is_script_name(file) ||
-            (file == "-" && std::string_view(read.bytes).substr(0, 4096).find("[Script Info]") !=
-                                std::string_view::npos);
+        if (is_other_video_name(file)) throw Failed{"is not a video file BigSub takes"};
         // The label names the file alone, not the folders it is in.
         const std::size_t slash = file.find_last_of("/\\");
         const std::string name =
             file == "-" ? "standard input"
                         : shown(slash == std::string::npos ? file : file.substr(slash + 1));
-        Panels panels = script ? script_panels(options, name, read.bytes)
-                               : subtitle_panels(options, name, read.bytes);
+        bool script = false;
+        Panels panels;
+        if (file != "-" && is_video_name(file)) {
+            panels = video_panels(options, name, file, script);
+        } else {
+            ReadResult read = file == "-" ? read_stream(in) : read_whole_file(file);
+            if (!read.ok) throw Failed{read.error};
+            script = is_script_name(file) ||
+                     (file == "-" &&
+                      std::string_view(read.bytes).substr(0, 4096).find("[Script Info]") !=
+                          std::string_view::npos);
+            panels = script ? script_panels(options, name, read.bytes)
+                            : subtitle_panels(options, name, read.bytes);
+        }
 
         PreviewRequest request;
         const PreviewSize size = options.preview_size.value_or(PreviewSize{});

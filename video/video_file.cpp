@@ -950,4 +950,80 @@ VideoOutcome convert_video(const std::string& file, const VideoRequest& request)
     return outcome;
 }
 
+TextTrack read_text_track(const std::string& file) {
+    TextTrack track;
+    const auto container = container_of(file);
+    if (!container) {
+        track.error = "is not a video file BigSub takes";
+        return track;
+    }
+    av_log_set_level(AV_LOG_QUIET);
+    OpenedFile opened = open_file(file);
+    if (!opened.ok) {
+        track.error = opened.error;
+        return track;
+    }
+    Source source;
+    source.read_at = [&opened](std::int64_t offset, char* data, std::size_t count) {
+        return opened.read_at(offset, data, count);
+    };
+    source.size = opened.size;
+    Input input = open_source(source, reader_of(*container), track.error);
+    if (!input) return track;
+    track.ok = true;
+    const AVStream* chosen = nullptr;
+    for (unsigned i = 0; i < input->nb_streams && chosen == nullptr; ++i) {
+        const AVStream& stream = *input->streams[i];
+        if (stream.codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+        const auto kind = text_kind(stream.codecpar->codec_id);
+        if (!kind || is_companion(stream, *container)) continue;
+        chosen = &stream;
+        track.found = true;
+        track.index = static_cast<int>(i);
+        track.kind = *kind;
+        track.codec = avcodec_get_name(stream.codecpar->codec_id);
+        if (*kind == TextKind::ass) {
+            track.header =
+                std::string(bytes_of(stream.codecpar->extradata, stream.codecpar->extradata_size));
+        }
+    }
+    if (chosen == nullptr) return track;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (input->streams[i] != chosen) input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVRational ms{1, 1000};
+    Packet packet(av_packet_alloc());
+    if (!packet) {
+        track.ok = false;
+        track.error = "not enough memory";
+        return track;
+    }
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == chosen->index && packet->pts != AV_NOPTS_VALUE) {
+            std::string_view data = bytes_of(packet->data, packet->size);
+            if (track.kind == TextKind::mov_text) {
+                // A sample is the text's length, the text, then its style boxes.
+                const std::size_t length =
+                    data.size() < 2
+                        ? 0
+                        : (static_cast<std::size_t>(static_cast<unsigned char>(data[0])) << 8) |
+                              static_cast<unsigned char>(data[1]);
+                data = data.size() < 2 ? std::string_view() : data.substr(2, length);
+            }
+            while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) {
+                data.remove_suffix(1);
+            }
+            if (!data.empty()) {
+                TrackCue cue;
+                cue.start_ms = av_rescale_q(packet->pts, chosen->time_base, ms);
+                cue.end_ms = cue.start_ms + av_rescale_q(packet->duration, chosen->time_base, ms);
+                cue.text = std::string(data);
+                track.cues.push_back(std::move(cue));
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return track;
+}
+
 }  // namespace bigsub

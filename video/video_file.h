@@ -46,4 +46,22 @@ struct VideoOutcome {
 
 VideoOutcome convert_video(const std::string& file, const VideoRequest& request);
 
+// The cues of a video's first text subtitle track (BigSub's own tracks
+// passed over), read without changing the video: for a preview.
+struct TrackCue {
+    std::int64_t start_ms = 0, end_ms = 0;
+    std::string text;  // SubRip, WebVTT or mov_text: the cue's text; ASS: its event
+};
+struct TextTrack {
+    bool ok = false;
+    std::string error;   // why the video could not be read
+    bool found = false;  // whether it has a text subtitle track
+    int index = 0;       // the track's number in the video
+    TextKind kind = TextKind::subrip;
+    std::string codec;   // "subrip", "ass", ...
+    std::string header;  // ASS: the script up to its events
+    std::vector<TrackCue> cues;
+};
+TextTrack read_text_track(const std::string& file);
+
 }  // namespace bigsub

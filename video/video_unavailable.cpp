@@ -31,4 +31,10 @@ VideoOutcome convert_video(const std::string&, const VideoRequest&) {
     return outcome;
 }
 
+TextTrack read_text_track(const std::string&) {
+    TextTrack track;
+    track.error = video_support_missing();
+    return track;
+}
+
 }  // namespace bigsub

@@ -340,4 +340,45 @@ cp zh.srt library/c.srt
 check "-r: videos and subtitle files, the summary counts the videos ($(tail -n1 r.log))" \
     "tail -n1 r.log | grep -q '^3 converted, 0 failed (2 videos)$'"
 
+# --- --preview: a video's first text track, now and as its companion -------
+# The picture's caption heights are the ones the command prints; the video
+# is only read.
+make "${av[@]}" -i en.srt -map 0 -map 1 -map 2 "${encode[@]}" -c:s copy preview-srt.mkv
+make "${av[@]}" -i en.ass -map 0 -map 1 -map 2 "${encode[@]}" -c:s copy preview-ass.mkv
+make "${av[@]}" -i en.srt -map 0 -map 1 -map 2 "${encode[@]}" -c:s mov_text preview-mov.mp4
+make "${av[@]}" -map 0 -map 1 "${encode[@]}" preview-none.mkv
+caption_px() { # WHICH LOG: the caption height a preview printed
+    sed -n "s/^$1: caption \([0-9]*\) px high.*/\1/p" "$2"
+}
+if "$cli" --preview p.png preview-srt.mkv 2>&1 | grep -q 'the preview is not built into'; then
+    echo "skip the preview checks: bigsub-cli was built without the preview"
+else
+    for video in preview-srt.mkv preview-ass.mkv preview-mov.mp4; do
+        cp "$video" "before-$video"
+        status=0
+        "$cli" --preview "$video.png" --no-captions "$video" 2>"$video.log" || status=$?
+        now=$(caption_px now "$video.log")
+        after=$(caption_px after "$video.log")
+        check "--preview $video: a picture, the companion's caption taller (now ${now:-?} px, after ${after:-?} px)" \
+            "[ $status -eq 0 ] && [ \"\$(head -c 4 $video.png | tail -c 3)\" = PNG ] && [ -n \"$now\" ] && [ \"${after:-0}\" -gt \"${now:-0}\" ]"
+        check "--preview $video: the video's bytes unchanged" "cmp -s $video before-$video"
+    done
+    "$cli" --preview ass200.png --scale 200 preview-ass.mkv 2>ass200.log || true
+    now=$(caption_px now ass200.log)
+    after=$(caption_px after ass200.log)
+    check "--preview --scale 200: the ASS track's companion about twice as high (${after:-?} px for ${now:-?} px)" \
+        "[ -n \"$now\" ] && [ \$(( ${after:-0} * 10 / ${now:-1} )) -ge 17 ]"
+    cp preview-none.mkv before-none.mkv
+    status=0
+    "$cli" --preview none.png preview-none.mkv 2>none.log || status=$?
+    check "--preview of a video without text tracks: a message, no picture ($(cat none.log))" \
+        "[ $status -eq 1 ] && grep -q 'no text subtitle track; no picture written' none.log && [ ! -e none.png ] && cmp -s preview-none.mkv before-none.mkv"
+    # A subtitle file named as a video is refused, never read as one.
+    cp en.srt preview-fake.mkv
+    status=0
+    "$cli" --preview fake.png preview-fake.mkv 2>fake.log || status=$?
+    check "--preview of a subtitle file named .mkv: refused, no picture ($(cat fake.log))" \
+        "[ $status -eq 1 ] && grep -q 'cannot be read as a video' fake.log && [ ! -e fake.png ] && cmp -s preview-fake.mkv en.srt"
+fi
+
 exit "$failed"
