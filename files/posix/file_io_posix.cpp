@@ -701,30 +701,34 @@ ReadResult read_whole_file(std::string_view path_view) {
     return read_file_at(AT_FDCWD, std::string(path_view), nullptr);
 }
 
+namespace {
+
+// Opens PATH below BASE as a file to convert: a regular file, and the one
+// the walk listed when EXPECTED names it. Empty when it is, else why not.
+std::string open_regular(int base, std::string path, const FileIdentity* expected, Fd& folder,
+                         Fd& named_in, std::string& name, Fd& file, struct stat& info) {
+    std::string error = open_resolved(base, std::move(path), folder, named_in, name, file);
+    if (!error.empty()) return error;
+    if (::fstat(file.get(), &info) != 0) return system_error("cannot read", errno);
+    if (expected != nullptr && (static_cast<std::uint64_t>(info.st_dev) != expected->device ||
+                                static_cast<std::uint64_t>(info.st_ino) != expected->index)) {
+        return "is no longer the file that was listed; left unchanged";
+    }
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (!S_ISREG(info.st_mode)) return "is not a regular file";
+    return {};
+}
+
+}  // namespace
+
 ReadResult read_file_at(int base, std::string path, const FileIdentity* expected) {
     ReadResult result;
     Fd folder, named_in, file;
     std::string name;
-    result.error = open_resolved(base, std::move(path), folder, named_in, name, file);
-    if (!result.error.empty()) return result;
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        result.error = system_error("cannot read", errno);
-        return result;
-    }
-    if (expected != nullptr && (static_cast<std::uint64_t>(info.st_dev) != expected->device ||
-                                static_cast<std::uint64_t>(info.st_ino) != expected->index)) {
-        result.error = "is no longer the file that was listed; left unchanged";
-        return result;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        result.error = "is a directory";
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.error = "is not a regular file";
-        return result;
-    }
+    result.error =
+        open_regular(base, std::move(path), expected, folder, named_in, name, file, info);
+    if (!result.error.empty()) return result;
     if (static_cast<std::uint64_t>(info.st_size) > kLargestFile) {
         result.error = "is larger than 2 GiB";
         return result;
@@ -803,26 +807,10 @@ OpenedFile open_file_at(int base, std::string path, const FileIdentity* expected
     OpenedFile result;
     Fd folder, named_in, file;
     std::string name;
-    result.error = open_resolved(base, std::move(path), folder, named_in, name, file);
-    if (!result.error.empty()) return result;
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        result.error = system_error("cannot read", errno);
-        return result;
-    }
-    if (expected != nullptr && (static_cast<std::uint64_t>(info.st_dev) != expected->device ||
-                                static_cast<std::uint64_t>(info.st_ino) != expected->index)) {
-        result.error = "is no longer the file that was listed; left unchanged";
-        return result;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        result.error = "is a directory";
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.error = "is not a regular file";
-        return result;
-    }
+    result.error =
+        open_regular(base, std::move(path), expected, folder, named_in, name, file, info);
+    if (!result.error.empty()) return result;
     (void)::fcntl(file.get(), F_SETFL, 0);  // a regular file: blocking reads from here
     result.size = static_cast<std::int64_t>(info.st_size);
     result.origin =
